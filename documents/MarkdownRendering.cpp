@@ -1,0 +1,100 @@
+#include "documents/MarkdownRendering.h"
+
+#include <md4c-html.h>
+#include <md4c.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "documents/Utf8Validation.h"
+
+namespace quillory {
+
+const unsigned MarkdownParserFlags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML | MD_FLAG_LATEXMATHSPANS;
+static_assert((MD_DIALECT_GITHUB | MD_FLAG_NOHTML | MD_FLAG_LATEXMATHSPANS) == 0x1F6C);
+
+namespace {
+
+constexpr std::string_view kNotUtf8 = "This file is not valid UTF-8. Convert it to UTF-8, then open it again.";
+constexpr std::string_view kCannotParse = "Quillory could not parse this Markdown document.";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kMermaidClass = "language-mermaid";
+constexpr std::size_t kMaxMd4cInput = 4'294'967'295;  // md4c takes a 32-bit size
+
+// Collects md4c's output up to a limit. md4c's HTML can be out of all proportion to its input (one
+// link reference definition used a thousand times, a table thousands of columns wide); past the
+// limit the sink stops taking chunks. The callback cannot stop md4c, so this bounds memory, not time.
+struct HtmlSink {
+    std::string html;
+    std::size_t limit = 0;
+    bool overflowed = false;
+
+    void Append(const char* text, std::size_t size)
+    {
+        if (overflowed) return;
+        if (size > limit - html.size()) {
+            overflowed = true;
+            html = std::string();
+            return;
+        }
+        if (html.size() + size > html.capacity()) Grow(html.size() + size);
+        html.append(text, size);
+    }
+
+    // Grows geometrically, but never beyond the limit.
+    void Grow(std::size_t needed)
+    {
+        std::string bigger;
+        bigger.reserve(std::min(limit, std::max(needed, html.capacity() * 2)));
+        bigger.append(html);
+        html.swap(bigger);
+    }
+};
+
+void AppendHtml(const MD_CHAR* text, MD_SIZE size, void* userdata)
+{
+    static_cast<HtmlSink*>(userdata)->Append(text, size);
+}
+
+}  // namespace
+
+std::size_t RenderedHtmlLimit(std::size_t inputSize) { return 8 * inputSize + 16 * 1024 * 1024; }
+
+RenderResult RenderMarkdown(DocumentBytes bytes)
+{
+    RenderResult result;
+    std::string_view input = bytes.view();
+    if (input.starts_with(kByteOrderMark)) input.remove_prefix(kByteOrderMark.size());
+
+    if (!IsValidUtf8(input)) {
+        result.error = kNotUtf8;
+        return result;
+    }
+    if (input.size() > kMaxMd4cInput) {
+        result.error = kCannotParse;
+        return result;
+    }
+
+    HtmlSink sink;
+    sink.limit = RenderedHtmlLimit(input.size());
+    sink.html.reserve(input.size() + input.size() / 2 + 4096);
+    // `input` ends inside `bytes`, whose padding covers md4c's reads past the end.
+    const int status = md_html(input.data(), static_cast<MD_SIZE>(input.size()), AppendHtml, &sink,
+                               MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+    bytes.Clear();
+    if (status != 0 || sink.overflowed) {
+        result.error = kCannotParse;
+        return result;
+    }
+
+    result.html = std::move(sink.html);
+    // The HTML stays in memory until the page has it: give back a large unused reserve.
+    if (result.html.capacity() - result.html.size() > result.html.size() / 4 + 65536) result.html.shrink_to_fit();
+    result.hasMermaid =
+        result.html.size() >= kMermaidClass.size() && result.html.find(kMermaidClass) != std::string::npos;
+    result.ok = true;
+    return result;
+}
+
+}  // namespace quillory

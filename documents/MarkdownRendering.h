@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "documents/DocumentBytes.h"
+
+namespace quillory {
+
+// md4c's GitHub dialect without raw HTML, plus $math$ spans: 0x1F6C.
+extern const unsigned MarkdownParserFlags;
+
+struct RenderResult {
+    bool ok = false;
+    std::string error;  // the failure sentence when !ok
+    std::string html;   // the fragment when ok
+    bool hasMermaid = false;
+};
+
+// The most HTML a document of `inputSize` bytes may render to; more is a parse failure.
+std::size_t RenderedHtmlLimit(std::size_t inputSize);
+
+// Renders the bytes, which it consumes: they are released as soon as md4c is done with them, so
+// that a large document and its HTML are not both held longer than needed.
+RenderResult RenderMarkdown(DocumentBytes bytes);
+
+}  // namespace quillory

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quillory needs on Debian, when it is missing: Debian packages
+# (as root with apt-get; otherwise it prints the one command to run and fails), and the page's npm
+# packages from the lockfile. Fast when everything is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtest-dev libgmock-dev
+          libbenchmark-dev nlohmann-json3-dev valgrind chromium xvfb)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "Quillory needs these Debian packages first:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q "${missing[@]}" >/dev/null 2>&1 || {
+    apt-get update -q >/dev/null
+    apt-get install -y -q "${missing[@]}"
+  }
+fi
+
+# The reader page's libraries come from npm, pinned by the lockfile.
+if [[ -f package-lock.json ]] && [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+fi
