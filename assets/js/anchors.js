@@ -1,0 +1,37 @@
+// Heading anchors in the style readers know from code hosts: lower case, letters
+// and digits of every script kept, punctuation dropped, spaces become hyphens,
+// and a repeated anchor gets "-1", "-2", ... in document order.
+
+export function slugify(text) {
+  return text
+    .trim()
+    .toLowerCase()
+    .replace(/[^\p{L}\p{M}\p{N}\p{Pc}\- ]/gu, '')
+    .replace(/ /g, '-');
+}
+
+export class AnchorIndex {
+  constructor() {
+    this.byAnchor = new Map();
+  }
+
+  add(heading) {
+    const base = slugify(heading.textContent);
+    let anchor = base;
+    for (let n = 1; this.byAnchor.has(anchor); n += 1) anchor = `${base}-${n}`;
+    this.byAnchor.set(anchor, heading);
+    return anchor;
+  }
+
+  // A fragment as a link wrote it: percent-encoded or not, in any letter case,
+  // or the heading's own words.
+  find(fragment) {
+    let decoded = fragment;
+    try { decoded = decodeURIComponent(fragment); } catch { /* keep it as written */ }
+    for (const key of [fragment, decoded, decoded.toLowerCase(), slugify(decoded)]) {
+      const heading = this.byAnchor.get(key);
+      if (heading) return heading;
+    }
+    return null;
+  }
+}

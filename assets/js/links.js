@@ -1,0 +1,104 @@
+// Links in a document never navigate. A click asks the host to follow the target
+// exactly as the document wrote it; Ctrl+click, middle click and the context menu's
+// "Open in new tab" ask for a new tab; "#" targets scroll within the page.
+
+import { post } from './host.js';
+
+const EXTERNAL = /^(?:https?:|mailto:)/i;
+
+let jumpTo = () => false;
+let expectFragment = () => {};
+let menuLink = null;
+
+export function followLink(href, newTab) {
+  if (href.startsWith('#')) {
+    jumpTo(href.slice(1));
+    return;
+  }
+  post(`${newTab ? 'open-link-tab' : 'open-link'}|${href}`);
+  // A link into another document may name a section to land on once it arrives.
+  const hash = href.indexOf('#');
+  expectFragment(!EXTERNAL.test(href) && hash > 0 ? href.slice(hash + 1) : null);
+}
+
+function linkOf(event, article) {
+  const link = event.target.closest?.('a[href]');
+  return link && article.contains(link) ? link : null;
+}
+
+export function installLinks(article, { jump, pendingFragment }) {
+  jumpTo = jump;
+  expectFragment = pendingFragment;
+  article.addEventListener('click', (event) => {
+    const link = linkOf(event, article);
+    if (!link) return;
+    event.preventDefault();
+    followLink(link.getAttribute('href'), event.ctrlKey || event.metaKey || event.shiftKey);
+  });
+  // Middle button: no autoscroll, and a new tab on release.
+  article.addEventListener('mousedown', (event) => {
+    if (event.button === 1 && linkOf(event, article)) event.preventDefault();
+  });
+  article.addEventListener('auxclick', (event) => {
+    const link = linkOf(event, article);
+    if (!link || event.button !== 1) return;
+    event.preventDefault();
+    followLink(link.getAttribute('href'), true);
+  });
+  article.addEventListener('contextmenu', (event) => {
+    const link = linkOf(event, article);
+    if (!link || link.getAttribute('href').startsWith('#')) return;
+    event.preventDefault();
+    openMenu(link, event);
+  });
+  installMenu();
+}
+
+function openMenu(link, event) {
+  const menu = document.getElementById('link-menu');
+  menuLink = link;
+  menu.hidden = false;
+  const fromKeyboard = event.clientX === 0 && event.clientY === 0;
+  const anchor = fromKeyboard ? link.getBoundingClientRect() : { left: event.clientX, bottom: event.clientY };
+  const width = menu.offsetWidth;
+  const height = menu.offsetHeight;
+  menu.style.left = `${Math.min(anchor.left, window.innerWidth - width - 8)}px`;
+  menu.style.top = `${Math.min(anchor.bottom + 2, window.innerHeight - height - 8)}px`;
+  menu.querySelector('button').focus();
+}
+
+export function closeMenu() {
+  const menu = document.getElementById('link-menu');
+  if (menu.hidden) return;
+  menu.hidden = true;
+  menuLink?.focus({ preventScroll: true });
+  menuLink = null;
+}
+
+function installMenu() {
+  const menu = document.getElementById('link-menu');
+  menu.addEventListener('click', (event) => {
+    const item = event.target.closest('button[data-action]');
+    if (!item || !menuLink) return;
+    event.preventDefault();
+    const href = menuLink.getAttribute('href');
+    closeMenu();
+    followLink(href, item.dataset.action === 'open-tab');
+  });
+  menu.addEventListener('keydown', (event) => {
+    const items = [...menu.querySelectorAll('button')];
+    const index = items.indexOf(document.activeElement);
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      items[(index + (event.key === 'ArrowDown' ? 1 : -1) + items.length) % items.length].focus();
+    } else if (event.key === 'Escape' || event.key === 'Tab') {
+      event.preventDefault();
+      closeMenu();
+    }
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (!menu.contains(event.target)) closeMenu();
+  }, true);
+  window.addEventListener('blur', closeMenu);
+  window.addEventListener('scroll', closeMenu, { passive: true });
+}

@@ -1,0 +1,135 @@
+// The outline: every heading of the document, the one being read highlighted,
+// with a button to copy each section's source and one for the whole document.
+
+import { t, onLanguageChange } from './i18n.js';
+
+const STORAGE_KEY = 'quillory.outline';
+
+let headings = [];
+let current = -1;
+let onJump = () => {};
+let onCopy = () => {};
+
+const panel = () => document.getElementById('outline');
+const list = () => document.getElementById('outline-list');
+
+export function isOutlineOpen() {
+  return !panel().hidden;
+}
+
+export function setOutlineOpen(open, { remember = true } = {}) {
+  panel().hidden = !open;
+  document.documentElement.classList.toggle('outline-open', open);
+  document.getElementById('outline-toggle').setAttribute('aria-expanded', String(open));
+  if (remember) {
+    try { localStorage.setItem(STORAGE_KEY, open ? 'open' : 'closed'); } catch { /* storage is optional */ }
+  }
+  if (open) build();
+}
+
+export function toggleOutline() {
+  const open = !isOutlineOpen();
+  setOutlineOpen(open);
+  if (open) (list().querySelector('[aria-current]') ?? list().querySelector('a') ?? panel()).focus?.();
+}
+
+export function setHeadings(newHeadings) {
+  headings = newHeadings;
+  current = -1;
+  if (isOutlineOpen()) build();
+}
+
+function build() {
+  const items = headings.map((heading, index) => {
+    const title = heading.dataset.title ?? heading.textContent;
+    const item = document.createElement('li');
+    item.className = `outline-item level-${heading.tagName[1]}`;
+    const link = document.createElement('a');
+    link.href = `#${heading.dataset.anchor ?? ''}`;
+    link.dataset.index = String(index);
+    link.textContent = title;
+    const copy = document.createElement('button');
+    copy.type = 'button';
+    copy.className = 'copy-section copy-source';
+    copy.dataset.section = String(index);
+    copy.dataset.title = title;
+    copy.setAttribute('aria-label', t('copySection', { name: title }));
+    copy.title = copy.getAttribute('aria-label');
+    copy.innerHTML = '<svg class="icon" aria-hidden="true"><use href="#i-copy"/></svg>';
+    item.append(link, copy);
+    return item;
+  });
+  list().replaceChildren(...items);
+  document.getElementById('outline-empty').hidden = headings.length > 0;
+  current = -1;
+  updateCurrent();
+}
+
+// The heading being read is the last one whose top has passed under the chrome.
+export function updateCurrent() {
+  if (!isOutlineOpen() || !headings.length) return;
+  const top = document.getElementById('chrome').getBoundingClientRect().bottom + 24;
+  let low = 0;
+  let high = headings.length - 1;
+  let found = -1;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    if (headings[middle].getBoundingClientRect().top <= top) {
+      found = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (found === current) return;
+  current = found;
+  list().querySelector('[aria-current]')?.removeAttribute('aria-current');
+  const link = list().querySelector(`a[data-index="${Math.max(found, 0)}"]`);
+  if (!link || found < 0) return;
+  link.setAttribute('aria-current', 'location');
+  link.scrollIntoView({ block: 'nearest' });
+}
+
+export function installOutline({ jump, copy }) {
+  onJump = jump;
+  onCopy = copy;
+  document.getElementById('outline-toggle').addEventListener('click', toggleOutline);
+  panel().addEventListener('click', (event) => {
+    const button = event.target.closest('.copy-source');
+    if (button) {
+      event.preventDefault();
+      onCopy(Number(button.dataset.section), button);
+      return;
+    }
+    const link = event.target.closest('a[data-index]');
+    if (!link) return;
+    event.preventDefault();
+    onJump(headings[Number(link.dataset.index)]);
+  });
+  panel().addEventListener('keydown', (event) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    const links = [...list().querySelectorAll('a')];
+    const index = links.indexOf(document.activeElement);
+    if (index < 0) return;
+    event.preventDefault();
+    links[Math.min(Math.max(index + (event.key === 'ArrowDown' ? 1 : -1), 0), links.length - 1)].focus();
+  });
+  let scheduled = false;
+  window.addEventListener('scroll', () => {
+    if (scheduled) return;
+    scheduled = true;
+    requestAnimationFrame(() => {
+      scheduled = false;
+      updateCurrent();
+    });
+  }, { passive: true });
+  onLanguageChange(() => {
+    for (const button of list().querySelectorAll('.copy-section')) {
+      button.setAttribute('aria-label', t('copySection', { name: button.dataset.title }));
+      button.title = button.getAttribute('aria-label');
+    }
+  });
+  let stored = null;
+  try { stored = localStorage.getItem(STORAGE_KEY); } catch { /* storage is optional */ }
+  setOutlineOpen(stored === 'open', { remember: false });
+}

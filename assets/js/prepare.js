@@ -1,0 +1,183 @@
+// Turns the rendered fragment into the reading view before it enters the page.
+// Everything happens inside an inert template, so no image is requested and no
+// layout is done until the finished tree is put in place in one step.
+
+import { AnchorIndex } from './anchors.js';
+
+const ALERTS = {
+  note: 'alertNote',
+  tip: 'alertTip',
+  important: 'alertImportant',
+  warning: 'alertWarning',
+  caution: 'alertCaution',
+};
+const ALERT_ICONS = { note: 'i-info', tip: 'i-light', important: 'i-info', warning: 'i-warning', caution: 'i-warning' };
+const ALERT_MARK = /^\[!(note|tip|important|warning|caution)\][ \t]*(?:\n|$)/i;
+
+const CJK = '\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}\\u3000-\\u303f\\uff00-\\uffef';
+const HAS_CJK = new RegExp(`[${CJK}]`, 'u');
+const CJK_BREAK = new RegExp(`([${CJK}])\\n(?=[${CJK}])`, 'gu');
+const CJK_AT_END = new RegExp(`[${CJK}]\\n$`, 'u');
+const CJK_AT_START = new RegExp(`^[${CJK}]`, 'u');
+const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const HAN = /\p{Script=Han}/u;
+const HANGUL = /\p{Script=Hangul}/u;
+
+export const HEADINGS = 'h1,h2,h3,h4,h5,h6';
+
+// Above this size the blocks of the document are laid out only near the view.
+const LARGE_DOCUMENT = 2 * 1024 * 1024;
+
+export function prepareDocument(html, { baseUrl, interfaceLanguage }) {
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  const root = template.content;
+
+  const anchors = new AnchorIndex();
+  const headings = [...root.querySelectorAll(HEADINGS)];
+  for (const heading of headings) addAnchor(heading, anchors.add(heading));
+
+  const lazy = [];
+  for (const code of root.querySelectorAll('pre > code')) lazy.push(prepareCodeBlock(code));
+  for (const math of root.querySelectorAll('x-equation')) {
+    math.dataset.lazy = 'math';
+    lazy.push(math);
+  }
+  for (const quote of root.querySelectorAll('blockquote')) prepareAlert(quote);
+  for (const table of root.querySelectorAll('table')) wrapTable(table);
+  const remoteImages = prepareImages(root, baseUrl);
+
+  const sample = html.slice(0, 65536);
+  if (HAS_CJK.test(html)) joinCjkLineBreaks(root);
+
+  return {
+    fragment: root,
+    headings,
+    anchors,
+    lazy,
+    remoteImages,
+    large: html.length > LARGE_DOCUMENT,
+    language: documentLanguage(sample, interfaceLanguage),
+  };
+}
+
+function addAnchor(heading, anchor) {
+  heading.dataset.anchor = anchor;
+  heading.dataset.title = heading.textContent.trim();
+  const link = document.createElement('a');
+  link.className = 'heading-anchor';
+  link.href = `#${anchor}`;
+  link.dataset.i18nLabel = 'headingLink';
+  link.setAttribute('aria-hidden', 'true');
+  link.tabIndex = -1;
+  link.textContent = '#';
+  heading.prepend(link);
+}
+
+function prepareCodeBlock(code) {
+  const pre = code.parentElement;
+  const language = /(?:^|\s)language-(\S+)/.exec(code.className)?.[1] ?? '';
+  if (language === 'mermaid') {
+    const figure = document.createElement('figure');
+    figure.className = 'diagram';
+    figure.dataset.lazy = 'mermaid';
+    figure.dataset.source = code.textContent;
+    pre.classList.add('diagram-source');
+    pre.replaceWith(figure);
+    figure.append(pre);
+    return figure;
+  }
+  const block = document.createElement('div');
+  block.className = 'code-block';
+  if (language) block.dataset.language = language;
+  pre.replaceWith(block);
+  block.innerHTML = '<button type="button" class="code-copy" data-i18n-label="copyCode">'
+    + '<svg class="icon"><use href="#i-copy"/></svg></button>';
+  block.prepend(pre);
+  code.dataset.lazy = 'code';
+  return code;
+}
+
+// "> [!NOTE]" on the first line of a quotation makes it a styled alert.
+function prepareAlert(quote) {
+  const first = quote.firstElementChild;
+  if (first?.tagName !== 'P' || first.firstChild?.nodeType !== Node.TEXT_NODE) return;
+  const match = ALERT_MARK.exec(first.firstChild.data);
+  if (!match) return;
+  const kind = match[1].toLowerCase();
+  first.firstChild.data = first.firstChild.data.slice(match[0].length);
+  if (!first.textContent.trim() && !first.querySelector('img,x-equation')) first.remove();
+  const title = document.createElement('p');
+  title.className = 'alert-title';
+  title.innerHTML = `<svg class="icon" aria-hidden="true"><use href="#${ALERT_ICONS[kind]}"/></svg><span data-i18n="${ALERTS[kind]}"></span>`;
+  quote.prepend(title);
+  quote.classList.add('alert', `alert-${kind}`);
+}
+
+function wrapTable(table) {
+  const wrap = document.createElement('div');
+  wrap.className = 'table-wrap';
+  wrap.tabIndex = 0;
+  table.replaceWith(wrap);
+  wrap.append(table);
+}
+
+// Relative images come from the document's own host; remote ones wait until the
+// reader allows them for this document; any other scheme is dropped.
+function prepareImages(root, baseUrl) {
+  let base = null;
+  try { base = new URL(baseUrl); } catch { /* no document host: relative images cannot load */ }
+  let remote = 0;
+  for (const img of root.querySelectorAll('img')) {
+    const raw = img.getAttribute('src') ?? '';
+    img.removeAttribute('src');
+    img.loading = 'lazy';
+    img.decoding = 'async';
+    const url = resolveImage(raw, base);
+    if (url?.kind === 'local') {
+      img.src = url.href;
+    } else if (url?.kind === 'remote') {
+      img.dataset.remoteSrc = url.href;
+      img.classList.add('remote-image');
+      remote += 1;
+    } else {
+      img.classList.add('blocked-image');
+    }
+  }
+  return remote;
+}
+
+function resolveImage(raw, base) {
+  if (/^data:image\//i.test(raw)) return { kind: 'local', href: raw };
+  const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(raw)?.[1]?.toLowerCase();
+  if (scheme === 'http' || scheme === 'https') return { kind: 'remote', href: raw };
+  if (scheme || !base) return null;
+  let url;
+  try { url = new URL(raw, base); } catch { return null; }
+  if (url.origin === base.origin) return { kind: 'local', href: url.href };
+  return url.protocol === 'https:' || url.protocol === 'http:' ? { kind: 'remote', href: url.href } : null;
+}
+
+// A line break between two CJK characters is no word gap: drop it, outside code.
+function joinCjkLineBreaks(root) {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
+    acceptNode: (node) => (node.parentElement?.closest('pre,code,x-equation')
+      ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
+  });
+  let previous = null;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.data;
+    if (text.includes('\n')) node.data = text.replace(CJK_BREAK, '$1');
+    if (previous && CJK_AT_END.test(previous.data) && CJK_AT_START.test(node.data)) {
+      previous.data = previous.data.slice(0, -1);
+    }
+    previous = node;
+  }
+}
+
+function documentLanguage(sample, interfaceLanguage) {
+  if (KANA.test(sample)) return 'ja';
+  if (HAN.test(sample)) return interfaceLanguage === 'ja' ? 'ja' : 'zh-CN';
+  if (HANGUL.test(sample)) return 'ko';
+  return '';
+}

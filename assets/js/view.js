@@ -1,0 +1,263 @@
+// What the main area shows: a document, a tab's error, or the empty view. Keeps
+// the reading place across refreshes and tab switches, lands on the section a
+// followed link named, and marks the root "settled" once the view is complete.
+
+import * as lazy from './lazy.js';
+import { prepareDocument } from './prepare.js';
+import { capturePosition, restorePosition } from './position.js';
+import { applyTheme, setPlaceKeeper } from './settings.js';
+import { setHeadings, updateCurrent } from './outline.js';
+import { refreshFind } from './find.js';
+import { t, currentLanguage, onLanguageChange, translateTree } from './i18n.js';
+import { redrawDiagrams } from './diagrams.js';
+
+const article = () => document.getElementById('document');
+
+const state = {
+  view: 'none',
+  tabId: 0,
+  path: '',
+  anchors: null,
+  headings: [],
+  // tab id -> { path, place }: where each tab was left.
+  places: new Map(),
+  // The section named by the last followed link, until its document arrives.
+  pendingFragment: null,
+  allowedRemoteImages: new Set(),
+};
+
+let settleGeneration = 0;
+
+export function shownTabId() {
+  return state.view === 'document' ? state.tabId : 0;
+}
+
+export function headingCount() {
+  return state.view === 'document' ? state.headings.length : 0;
+}
+
+export function setPendingFragment(fragment) {
+  state.pendingFragment = fragment;
+}
+
+export function clearPendingFragment() {
+  state.pendingFragment = null;
+}
+
+function showOnly(view) {
+  state.view = view;
+  article().hidden = view !== 'document';
+  document.getElementById('error-view').hidden = view !== 'error';
+  document.getElementById('empty-view').hidden = view !== 'empty';
+  document.documentElement.dataset.view = view;
+  if (view !== 'document') document.getElementById('remote-images').hidden = true;
+}
+
+function rememberPlace() {
+  if (state.view !== 'document') return;
+  state.places.set(state.tabId, { path: state.path, place: capturePosition(article()) });
+}
+
+export function showDocument(message) {
+  const generation = unsettle();
+  const tabId = Number(message.tabId) || 0;
+  const path = String(message.path ?? '');
+  const refresh = state.view === 'document' && state.tabId === tabId && state.path === path;
+  const refreshPlace = refresh ? capturePosition(article()) : null;
+  if (!refresh) rememberPlace();
+  applyTheme(message.theme);
+
+  const prepared = prepareDocument(String(message.html ?? ''), {
+    baseUrl: message.documentBaseUrl,
+    interfaceLanguage: currentLanguage(),
+  });
+  lazy.reset();
+  const element = article();
+  element.classList.toggle('large', prepared.large);
+  if (prepared.language) element.lang = prepared.language;
+  else element.removeAttribute('lang');
+  element.setAttribute('aria-label', String(message.fileName ?? ''));
+  translateTree(prepared.fragment);
+  element.replaceChildren(prepared.fragment);
+  Object.assign(state, { tabId, path, anchors: prepared.anchors, headings: prepared.headings });
+  showOnly('document');
+  document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
+
+  const fragment = state.pendingFragment;
+  state.pendingFragment = null;
+  const saved = state.places.get(tabId);
+  if (fragment !== null && jumpToFragment(fragment)) {
+    // landed on the section the link named
+  } else if (refresh) {
+    restorePosition(element, refreshPlace);
+  } else if (saved && saved.path === path) {
+    restorePosition(element, saved.place);
+  } else {
+    window.scrollTo(0, 0);
+  }
+
+  for (const item of prepared.lazy) lazy.observe(item);
+  showRemoteImageNotice(prepared.remoteImages);
+  setHeadings(prepared.headings);
+  refreshFind();
+  settle(generation);
+}
+
+export function showError(message) {
+  const generation = unsettle();
+  rememberPlace();
+  applyTheme(message.theme);
+  lazy.reset();
+  article().replaceChildren();
+  state.headings = [];
+  state.anchors = null;
+  state.pendingFragment = null;
+  state.tabId = Number(message.tabId) || 0;
+  state.path = String(message.path ?? '');
+  document.getElementById('error-file').textContent = String(message.fileName ?? '');
+  document.getElementById('error-file').title = state.path;
+  document.getElementById('error-message').textContent = String(message.message ?? '');
+  document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
+  showOnly('error');
+  setHeadings([]);
+  refreshFind();
+  window.scrollTo(0, 0);
+  settle(generation);
+}
+
+export function showEmpty(message) {
+  const generation = unsettle();
+  rememberPlace();
+  applyTheme(message.theme);
+  lazy.reset();
+  article().replaceChildren();
+  Object.assign(state, { tabId: 0, path: '', headings: [], anchors: null, pendingFragment: null });
+  document.getElementById('chrome-title').textContent = '';
+  showOnly('empty');
+  setHeadings([]);
+  refreshFind();
+  window.scrollTo(0, 0);
+  settle(generation);
+}
+
+// Closed tabs take their remembered places with them.
+export function forgetClosedTabs(openIds) {
+  const open = new Set(openIds);
+  for (const id of state.places.keys()) if (!open.has(id)) state.places.delete(id);
+}
+
+export function jumpToFragment(fragment) {
+  if (state.view !== 'document') return false;
+  if (fragment === '' || fragment.toLowerCase() === 'top') {
+    window.scrollTo(0, 0);
+    return true;
+  }
+  const heading = state.anchors?.find(fragment);
+  if (!heading) return false;
+  jumpToHeading(heading);
+  return true;
+}
+
+export function jumpToHeading(heading) {
+  if (!heading?.isConnected) return;
+  heading.scrollIntoView({ block: 'start' });
+  heading.tabIndex = -1;
+  heading.focus({ preventScroll: true });
+  updateCurrent();
+}
+
+// Layout changes (zoom, width) keep the same text at the top of the view.
+setPlaceKeeper((change) => {
+  if (state.view !== 'document') {
+    change();
+    return;
+  }
+  const place = capturePosition(article());
+  change();
+  restorePosition(article(), place);
+});
+
+// Remote images stay unloaded until the reader allows them for this document.
+function showRemoteImageNotice(count) {
+  const notice = document.getElementById('remote-images');
+  if (!count) {
+    notice.hidden = true;
+    return;
+  }
+  if (state.allowedRemoteImages.has(state.path)) {
+    loadRemoteImages();
+    return;
+  }
+  document.getElementById('remote-images-text').textContent = t('remoteImagesText', { count });
+  notice.dataset.count = String(count);
+  notice.hidden = false;
+}
+
+function loadRemoteImages() {
+  for (const img of article().querySelectorAll('img[data-remote-src]')) {
+    img.src = img.dataset.remoteSrc;
+    img.classList.remove('remote-image');
+  }
+  document.getElementById('remote-images').hidden = true;
+}
+
+export function installView() {
+  document.getElementById('remote-images-load').addEventListener('click', () => {
+    state.allowedRemoteImages.add(state.path);
+    loadRemoteImages();
+  });
+  onLanguageChange(() => {
+    const notice = document.getElementById('remote-images');
+    if (!notice.hidden) {
+      document.getElementById('remote-images-text').textContent = t('remoteImagesText', { count: notice.dataset.count });
+    }
+    if (state.view === 'document') translateTree(article());
+  });
+}
+
+export function redrawForTheme() {
+  if (state.view !== 'document') return;
+  const generation = unsettle();
+  redrawDiagrams(article());
+  settle(generation);
+}
+
+// "Settled": the view is in place and what is in sight is fully drawn (diagrams,
+// math, code colours, fonts, images). Any message that changes the view clears it.
+export function unsettle() {
+  settleGeneration += 1;
+  delete document.documentElement.dataset.settled;
+  return settleGeneration;
+}
+
+const IMAGE_WAIT_MS = 3000;
+
+export async function settle(generation) {
+  await nextFrame();
+  await nextFrame();
+  do {
+    await lazy.whenIdle();
+    await nextFrame();
+  } while (!lazy.isIdle());
+  await document.fonts.ready;
+  await imagesInView();
+  if (generation === settleGeneration) document.documentElement.dataset.settled = 'true';
+}
+
+function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+function imagesInView() {
+  if (state.view !== 'document') return Promise.resolve();
+  const pending = [...article().querySelectorAll('img[src]')].filter((img) => {
+    if (img.complete) return false;
+    const rect = img.getBoundingClientRect();
+    return rect.bottom > 0 && rect.top < window.innerHeight;
+  });
+  const loads = pending.map((img) => new Promise((resolve) => {
+    img.addEventListener('load', resolve, { once: true });
+    img.addEventListener('error', resolve, { once: true });
+  }));
+  return Promise.race([Promise.all(loads), new Promise((resolve) => setTimeout(resolve, IMAGE_WAIT_MS))]);
+}
