@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillory {
+
+// A file's last-write time and size as last seen. Two stamps are equal when both numbers are.
+struct FileStamp {
+    std::uint64_t writeTime = 0;
+    std::uint64_t size = 0;
+    bool valid = false;  // the attributes were read and the path is not a folder
+
+    bool SameFileVersion(const FileStamp& other) const { return writeTime == other.writeTime && size == other.size; }
+};
+
+// One open document.
+struct DocumentTab {
+    std::uint32_t id = 0;  // never 0
+    std::u16string path;
+    std::u16string folder;
+    std::u16string name;
+    std::uint32_t folderId = 0;  // its DocumentFolder registration; 0 = none
+    bool documentShown = false;  // false: an error view, or never loaded
+    FileStamp shownStamp;
+    FileStamp pendingStamp;  // valid while a change waits to settle
+    std::uint64_t pendingSince = 0;
+    bool missingNoticeShown = false;
+};
+
+// A folder that backs at least one shown tab, reachable under its own document host name.
+struct DocumentFolder {
+    std::u16string folder;
+    std::uint32_t id = 0;  // never 0
+    std::int32_t useCount = 0;
+};
+
+}  // namespace quillory

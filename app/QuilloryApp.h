@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/DocumentTab.h"
+#include "platform/Platform.h"
+#include "platform/WebView.h"
+#include "platform/Window.h"
+#include "settings/SettingValues.h"
+
+namespace quillory {
+
+struct LoadedDocument;
+
+// All mutable state of the running reader, and every operation on it. Exactly one exists per
+// process, owned by the entry; the window and the web-view handlers hold plain pointers to it.
+// Fields are declared in construction order and destroyed in reverse.
+class QuilloryApp {
+public:
+    QuilloryApp(Platform& instance, std::u16string executableFolder, std::vector<std::u16string> pendingPaths);
+    QuilloryApp(const QuilloryApp&) = delete;
+    QuilloryApp& operator=(const QuilloryApp&) = delete;
+
+    // Settings and interface language.
+    void LoadSettings();
+    void SaveSettings();
+    std::string_view InterfaceLanguage() const;
+
+    // Tabs.
+    void OpenPaths(const std::vector<std::u16string>& paths);
+    void ActivateTab(std::uint32_t id);
+    void CloseTab(std::uint32_t id);
+    void ShowActiveTab();
+    void UpdateWindowTitle();
+    void AcquireDocumentFolder(DocumentTab& tab);
+    void ReleaseDocumentFolder(DocumentTab& tab);
+    DocumentTab* FindTab(std::uint32_t id);
+    const DocumentFolder* FindDocumentFolder(std::uint32_t id) const;
+
+    // Loading and watching files.
+    void LoadTab(DocumentTab& tab, bool isRefresh);
+    void PollActiveTab();
+
+    // Messages to the page.
+    void PostToPage(std::string message);
+    void SendTabs();
+    void SendEmpty();
+    void SendDocument(const DocumentTab& tab, LoadedDocument& document);
+    void SendError(const DocumentTab& tab, std::u16string_view message);
+    void SendStatus(std::u16string_view message, std::string_view tone = "info");
+    void SendCopied(std::uint32_t requestId, bool ok);
+    void SendZoom();
+    void SendHost();
+    void SendTheme();
+
+    Platform& instance;
+    Window* hwnd = nullptr;
+    std::u16string executableFolder;
+    std::vector<std::u16string> pendingPaths;
+    std::shared_ptr<WebViewEnvironment> environment;
+    std::shared_ptr<WebViewController> controller;
+    std::shared_ptr<WebView> webView;
+    std::vector<DocumentTab> tabs;
+    std::vector<DocumentFolder> documentFolders;
+    std::uint32_t activeTabId = 0;
+    std::uint32_t nextTabId = 1;
+    std::uint32_t nextFolderId = 1;
+    bool pageReady = false;
+    bool minimized = false;
+    bool themeChangePending = false;
+    std::uint64_t failureWindowStart = 0;
+    std::uint32_t failureCount = 0;
+    Theme theme = Theme::System;
+    double zoomFactor = 1.0;
+    TextWidth textWidth = TextWidth::Narrow;
+    LanguageSetting language = LanguageSetting::System;
+    std::string systemLanguage;
+};
+
+}  // namespace quillory

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/SettingsStore.h"
+#include "platform/UserSystem.h"
+
+namespace quillory {
+
+// Everything the application needs of the system, handed to it by the entry. One adapter provides
+// it per platform; unit tests provide fakes.
+struct Platform {
+    FileSystem& files;
+    SettingsStore& settings;
+    Clock& clock;
+    Environment& environment;
+    UserSystem& user;
+};
+
+}  // namespace quillory

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// The values written in one save. Destroying it ends the save; what was written is kept together
+// (a store that saves a file writes it as a whole, or not at all).
+class SettingsWriter {
+public:
+    virtual ~SettingsWriter() = default;
+    virtual bool WriteString(std::u16string_view name, std::u16string_view value) = 0;
+    virtual bool WriteNumber(std::u16string_view name, std::uint32_t value) = 0;
+};
+
+// The user's persisted settings: named, typed values, like a registry key of the current user.
+// Names are matched without regard to ASCII case.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    // Reads a string value into a buffer of `capacityUnits` UTF-16 units, its terminator included:
+    // a value of capacityUnits - 1 units or more does not fit and fails the read. Fails too when the
+    // value is missing or holds another type.
+    virtual bool ReadString(std::u16string_view name, std::size_t capacityUnits, std::u16string& value) const = 0;
+    // Reads a 32-bit number value; fails when it is missing or holds another type.
+    virtual bool ReadNumber(std::u16string_view name, std::uint32_t& value) const = 0;
+
+    // Opens the store for writing, creating it when needed; null when that fails.
+    virtual std::unique_ptr<SettingsWriter> OpenForWriting() = 0;
+};
+
+}  // namespace quillory
