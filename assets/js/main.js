@@ -80,7 +80,6 @@ function install() {
   installSettingsControls();
   installTabStrip();
   installOutline({ jump: view.jumpToHeading, copy: copySection });
-  document.getElementById('copy-document').addEventListener('click', (event) => copySection(-1, event.currentTarget));
   installFind(article);
   installLinks(article, { jump: view.jumpToFragment, pendingFragment: view.setPendingFragment });
   installCodeCopy(article);

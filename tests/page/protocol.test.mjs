@@ -1,0 +1,226 @@
+// The page's side of the host protocol: what it posts for each gesture, key and
+// control, and what it shows for each message.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openReader, fixture, tabsMessage } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const reader = (options) => openReader(browser, options);
+
+test('posts "ready" once on load and again after the page is loaded anew', async () => {
+  const { page, host, close } = await reader();
+  assert.deepEqual(await host.commands(), ['ready']);
+  await page.reload();
+  await host.waitForCommand('ready');
+  assert.deepEqual(await host.commands(), ['ready']);
+  await close();
+});
+
+test('"host" enables tabs and copying and applies zoom, width and the system language', async () => {
+  const { page, host, close } = await reader();
+  assert.equal(await page.locator('#tabstrip').isVisible(), false);
+  await host.start({ zoom: 150, width: 'wide', language: 'system', systemLanguage: 'ja-JP', tabs: tabsMessage(1, ['a.md']) });
+  const state = await page.evaluate(() => ({
+    tabs: !document.getElementById('tabstrip').hidden,
+    copy: document.documentElement.classList.contains('can-copy'),
+    zoom: getComputedStyle(document.documentElement).getPropertyValue('--zoom').trim(),
+    width: document.documentElement.dataset.width,
+    lang: document.documentElement.lang,
+    emptyTitle: document.querySelector('#empty-view .state-title').textContent,
+  }));
+  assert.deepEqual(state, { tabs: true, copy: true, zoom: '1.5', width: 'wide', lang: 'ja', emptyTitle: 'Markdown ファイルを開いて読み始めましょう' });
+  await close();
+});
+
+test('the tab strip sends activate and close commands for pointer and keyboard', async () => {
+  const { page, host, close } = await reader();
+  await host.start({ tabs: tabsMessage(2, ['one.md', 'two.md', 'three.md']), document: { tabId: 2, html: '<p>x</p>\n' } });
+  const selected = await page.locator('.tab[aria-selected="true"]').getAttribute('data-id');
+  assert.equal(selected, '2');
+  assert.deepEqual(await page.locator('.tab').evaluateAll((tabs) => tabs.map((tab) => tab.tabIndex)), [-1, 0, -1]);
+
+  const cases = [
+    ['click on another tab', () => page.locator('#tab-3').click(), 'tab-activate|3'],
+    ['close button', () => page.locator('#tab-1 .tab-close').click(), 'tab-close|1'],
+    ['middle click on a tab', () => page.locator('#tab-3').click({ button: 'middle' }), 'tab-close|3'],
+    ['arrow then Enter', async () => { await page.locator('#tab-2').focus(); await page.keyboard.press('ArrowLeft'); await page.keyboard.press('Enter'); }, 'tab-activate|1'],
+    ['End then Space', async () => { await page.locator('#tab-2').focus(); await page.keyboard.press('End'); await page.keyboard.press(' '); }, 'tab-activate|3'],
+    ['Delete on the focused tab', async () => { await page.locator('#tab-2').focus(); await page.keyboard.press('Delete'); }, 'tab-close|2'],
+  ];
+  for (const [name, act, expected] of cases) {
+    await host.clearCommands();
+    await act();
+    assert.deepEqual(await host.commands(), [expected], name);
+  }
+  await host.clearCommands();
+  await page.locator('#tab-2').click();
+  assert.deepEqual(await host.commands(), [], 'the active tab is not activated again');
+  await close();
+});
+
+test('keyboard shortcuts and Ctrl+wheel send their commands', async () => {
+  const { page, host, close } = await reader();
+  await host.start({ tabs: tabsMessage(2, ['one.md', 'two.md', 'three.md']), document: { tabId: 2, html: '<p>x</p>\n' } });
+  const cases = [
+    ['F5', 'reload'],
+    ['Control+r', 'reload'],
+    ['Control+o', 'open-file'],
+    ['Control+Equal', 'zoom|in'],
+    ['Control+Minus', 'zoom|out'],
+    ['Control+0', 'zoom|reset'],
+    ['Control+w', 'tab-close|2'],
+    ['Control+Tab', 'tab-activate|3'],
+    ['Control+Shift+Tab', 'tab-activate|1'],
+    ['Control+PageUp', 'tab-activate|1'],
+    ['Control+1', 'tab-activate|1'],
+    ['Control+9', 'tab-activate|3'],
+  ];
+  for (const [keys, expected] of cases) {
+    await host.clearCommands();
+    await page.keyboard.press(keys);
+    assert.deepEqual(await host.commands(), [expected], keys);
+  }
+  await host.clearCommands();
+  await page.mouse.move(400, 300);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -120);
+  await page.mouse.wheel(0, 120);
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.__sentCommands.length === 2);
+  assert.deepEqual(await host.commands(), ['zoom|in', 'zoom|out']);
+  await close();
+});
+
+test('links post their target exactly as written and never navigate', async () => {
+  const { page, host, close } = await reader();
+  const targets = ['other.md#Section%20Two', 'sub dir/a.md', '../up.markdown?x=1', 'https://example.com/a?b#c', 'mailto:me@example.com', 'javascript:alert(1)', 'pic.png'];
+  const html = `<p>${targets.map((href, i) => `<a href="${href.replace(/&/g, '&amp;')}" id="l${i}">link ${i}</a>`).join(' ')}</p>\n`;
+  await host.start({ document: { html } });
+  for (const [i, href] of targets.entries()) {
+    const link = page.locator(`#l${i}`);
+    const gestures = [
+      [() => link.click(), `open-link|${href}`],
+      [() => link.click({ modifiers: ['Control'] }), `open-link-tab|${href}`],
+      [() => link.click({ button: 'middle' }), `open-link-tab|${href}`],
+      [async () => { await link.click({ button: 'right' }); await page.getByRole('menuitem', { name: 'Open in new tab' }).click(); }, `open-link-tab|${href}`],
+      [async () => { await link.focus(); await page.keyboard.press('Enter'); }, `open-link|${href}`],
+    ];
+    for (const [act, expected] of gestures) {
+      await host.clearCommands();
+      await act();
+      assert.deepEqual(await host.commands(), [expected]);
+    }
+  }
+  assert.equal(page.url(), 'https://app.quillory.invalid/reader.html?lang=en');
+  await close();
+});
+
+test('copy-source names the heading by its position among all headings, quotes and lists included', async () => {
+  const { page, host, close } = await reader();
+  const html = '<h1>Intro</h1>\n<blockquote>\n<h2>Quoted</h2>\n</blockquote>\n<ul>\n<li><h3>Listed</h3>\n</li>\n</ul>\n'
+    + '<h2>Second</h2>\n<p>text</p>\n<h6>Deep</h6>\n';
+  await host.start({ tabs: tabsMessage(4, ['a.md', 'b.md', 'c.md', 'd.md']), document: { tabId: 4, html } });
+  await page.locator('#outline-toggle').click();
+  await page.locator('.outline-item').nth(3).hover();
+  await page.locator('.copy-section[data-section="3"]').click();
+  await page.locator('#copy-document').click();
+  assert.deepEqual(await host.commands(), ['ready', 'copy-source|1|4|3|5', 'copy-source|2|4|-1|0']);
+
+  const section = page.locator('.copy-section[data-section="3"]');
+  assert.equal(await section.getAttribute('aria-busy'), 'true');
+  await host.send({ type: 'copied', requestId: 1, ok: true });
+  assert.equal(await section.getAttribute('aria-busy'), null);
+  assert.match(await section.getAttribute('class'), /\bdone\b/);
+  await host.send({ type: 'copied', requestId: 2, ok: false });
+  assert.doesNotMatch(await page.locator('#copy-document').getAttribute('class'), /\b(done|busy)\b/);
+  await close();
+});
+
+test('error, empty and status messages each show their view', async () => {
+  const { page, host, close } = await reader();
+  await host.start({ tabs: tabsMessage(1, ['gone.md']) });
+  assert.equal(await page.locator('#empty-view').isVisible(), true);
+  await page.locator('#empty-open').click();
+
+  await host.send({ type: 'error', tabId: 1, theme: 'dim', fileName: 'gone.md', path: '/x/gone.md', message: 'The file was not found.' });
+  await host.settled();
+  assert.equal(await page.locator('#error-view').isVisible(), true);
+  assert.equal(await page.locator('#error-message').textContent(), 'The file was not found.');
+  assert.equal(await page.locator('#error-file').textContent(), 'gone.md');
+  await page.locator('#error-reload').click();
+  assert.deepEqual((await host.commands()).slice(1), ['open-file', 'reload']);
+
+  await host.send({ type: 'status', tone: 'error', message: 'Windows could not open that link.' });
+  await host.send({ type: 'status', message: 'Quillory opens local Markdown links only.' });
+  const notices = await page.locator('.notice').evaluateAll((all) => all.map((n) => [n.className, n.getAttribute('role'), n.textContent]));
+  assert.deepEqual(notices, [
+    ['notice tone-error', 'alert', 'Windows could not open that link.'],
+    ['notice tone-info', 'status', 'Quillory opens local Markdown links only.'],
+  ]);
+  await close();
+});
+
+test('settings controls apply at once and tell the host; zoom waits for its answer', async () => {
+  const { page, host, close } = await reader();
+  await host.start({ document: { html: '<h1>Title</h1>\n<p>text</p>\n' } });
+  await host.clearCommands();
+  await page.locator('#settings-button').click();
+  await page.getByRole('radio', { name: 'Dusk' }).check();
+  await page.getByRole('radio', { name: 'Full' }).check();
+  await page.locator('#zoom-in').click();
+  await page.locator('#language-select').selectOption('zh-CN');
+  assert.deepEqual(await host.commands(), ['theme|dusk', 'width|full', 'zoom|in', 'language|zh-CN']);
+  const state = () => page.evaluate(() => ({
+    theme: document.documentElement.dataset.theme,
+    background: getComputedStyle(document.body).backgroundColor,
+    width: document.documentElement.dataset.width,
+    zoom: getComputedStyle(document.documentElement).getPropertyValue('--zoom').trim(),
+    openLabel: document.getElementById('open-button').getAttribute('aria-label'),
+  }));
+  assert.deepEqual(await state(), { theme: 'dusk', background: 'rgb(34, 30, 25)', width: 'full', zoom: '1', openLabel: '打开文件…' });
+  await host.send({ type: 'zoom', percent: 110 });
+  assert.equal((await state()).zoom, '1.1');
+  assert.equal(await page.locator('#zoom-value').textContent(), '110%');
+  await close();
+});
+
+test('every theme paints the host window colour; "system" follows the OS scheme', async () => {
+  const { page, host, close } = await reader();
+  await host.start();
+  const colours = { light: 'rgb(250, 249, 247)', dark: 'rgb(14, 13, 11)', dim: 'rgb(30, 32, 35)', dusk: 'rgb(34, 30, 25)' };
+  for (const [theme, colour] of Object.entries(colours)) {
+    await host.send({ type: 'empty', theme });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), colour, theme);
+  }
+  await host.send({ type: 'empty', theme: 'system' });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await host.send({ type: 'theme', value: 'system' });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+  await host.send({ type: 'empty', theme: 'dim' });
+  await host.send({ type: 'theme', value: 'system' });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dim', 'an explicit theme ignores the OS');
+  await close();
+});
+
+test('the root is marked settled once diagrams, math and code in view are drawn, and cleared by the next message', async () => {
+  const { page, host, close } = await reader();
+  await host.start();
+  await host.showDocument({ html: await fixture('sample.html') });
+  await host.settled();
+  const drawn = await page.evaluate(() => ({
+    diagram: document.querySelector('figure.diagram').dataset.state,
+    svg: Boolean(document.querySelector('figure.diagram svg')),
+    math: document.querySelectorAll('x-equation.math-done .katex').length,
+    code: Boolean(document.querySelector('code.hljs .hljs-keyword')),
+  }));
+  assert.deepEqual(drawn, { diagram: 'done', svg: true, math: 3, code: true });
+  await page.evaluate(() => window.__deliver({ type: 'status', tone: 'info', message: 'hello' }));
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.settled), undefined);
+  await host.settled();
+  await close();
+});
