@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// The host's own texts; the reader page carries its own.
+enum class LocalizedTextId {
+    StartFailureCaption,
+    WebViewRuntimeMissing,
+    ReaderSurfaceFailed,
+    RuntimeInitializationFailed,
+    FilePickerTitle,
+    FilePickerMarkdownFilter,
+    FilePickerAllFilter,
+};
+
+// One of the interface languages "en", "zh-CN" or "ja" for a locale name such as "zh-Hans-HK" or
+// "zh_TW.UTF-8". The result is always one of those three fixed texts, never part of the input.
+std::string_view NormalizeLocaleName(std::string_view name);
+
+// The text in the language with this exact code; English for any other code.
+std::u16string_view LocalizedText(LocalizedTextId id, std::string_view languageCode);
+
+}  // namespace quillory
