@@ -154,15 +154,18 @@ export function jumpToFragment(fragment) {
   }
   const heading = state.anchors?.find(fragment);
   if (!heading) return false;
-  jumpToHeading(heading);
+  jumpToHeading(heading, { focus: true });
   return true;
 }
 
-export function jumpToHeading(heading) {
+// From the outline the focus stays there, so the reader can go on choosing.
+export function jumpToHeading(heading, { focus = false } = {}) {
   if (!heading?.isConnected) return;
   heading.scrollIntoView({ block: 'start' });
-  heading.tabIndex = -1;
-  heading.focus({ preventScroll: true });
+  if (focus) {
+    heading.tabIndex = -1;
+    heading.focus({ preventScroll: true });
+  }
   updateCurrent();
 }
 

@@ -1,0 +1,213 @@
+// The reading experience: the place kept across refreshes and tabs, anchors and
+// sections reached by links, find, the outline, CJK line breaks, diagrams.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openReader, tabsMessage } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const paragraphs = (from, to, label = 'Paragraph') => Array.from({ length: to - from }, (_, i) => `<p>${label} ${from + i}: a line long enough to wrap once or twice in the reading column, so that positions are not trivial.</p>\n`).join('');
+
+// The text of the block at the top of the view and its distance from the chrome.
+function topBlock(page) {
+  return page.evaluate(() => {
+    const top = document.getElementById('chrome').getBoundingClientRect().bottom;
+    const block = [...document.querySelectorAll('#document p, #document h2')].find((p) => p.getBoundingClientRect().bottom > top);
+    return { text: block.textContent.slice(0, 14).trim(), offset: Math.round(block.getBoundingClientRect().top - top) || 0 };
+  });
+}
+
+function paragraphOffset(page, n) {
+  return page.evaluate((index) => {
+    const top = document.getElementById('chrome').getBoundingClientRect().bottom;
+    const p = [...document.querySelectorAll('#document p')].find((e) => e.textContent.startsWith(`Paragraph ${index}:`));
+    return p.getBoundingClientRect().top - top;
+  }, n);
+}
+
+// How far below the chrome the first heading with this text stands.
+function headingOffset(page, text) {
+  return page.evaluate((wanted) => {
+    const top = document.getElementById('chrome').getBoundingClientRect().bottom;
+    const heading = [...document.querySelectorAll('#document :is(h1,h2,h3)')].find((h) => h.dataset.title === wanted);
+    return Math.round(heading.getBoundingClientRect().top - top);
+  }, text);
+}
+
+// Scrolling lands on whole pixels: a refreshed view may differ by one.
+function assertSamePlace(actual, expected) {
+  assert.equal(actual.text, expected.text);
+  assert.ok(Math.abs(actual.offset - expected.offset) <= 1, `offset ${actual.offset} against ${expected.offset}`);
+}
+
+async function scrollToParagraph(page, n, nudge = 37) {
+  await page.evaluate(([index, extra]) => {
+    const top = document.getElementById('chrome').getBoundingClientRect().bottom;
+    const p = [...document.querySelectorAll('#document p')].find((e) => e.textContent.startsWith(`Paragraph ${index}:`));
+    window.scrollBy(0, p.getBoundingClientRect().top - top + extra);
+  }, [n, nudge]);
+}
+
+test('a refreshed document keeps the same paragraph in view when text is inserted above it', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['notes.md']), document: { html: `<h1>Notes</h1>\n${paragraphs(0, 80)}` } });
+  await scrollToParagraph(page, 30);
+  const before = await topBlock(page);
+  assert.equal(before.text, 'Paragraph 30:');
+
+  const inserted = paragraphs(0, 25, 'Inserted');
+  await host.showDocument({ html: `<h1>Notes</h1>\n${inserted}${paragraphs(0, 80)}` });
+  await host.settled();
+  assertSamePlace(await topBlock(page), before);
+
+  // The paragraph at the top is gone: the one after it stays where it was.
+  const next = await paragraphOffset(page, 31);
+  await host.showDocument({ html: `<h1>Notes</h1>\n${paragraphs(0, 30)}${paragraphs(31, 80)}` });
+  await host.settled();
+  assert.ok(Math.abs(await paragraphOffset(page, 31) - next) <= 1);
+  await close();
+});
+
+test('each tab comes back at the place it was left; another document in the same tab starts at the top', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['a.md', 'b.md']), document: { tabId: 1, fileName: 'a.md', html: paragraphs(0, 80) } });
+  await scrollToParagraph(page, 40, 0);
+  await host.showDocument({ tabId: 2, fileName: 'b.md', html: paragraphs(0, 80, 'Other') });
+  await host.settled();
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await host.showDocument({ tabId: 1, fileName: 'a.md', html: paragraphs(0, 80) });
+  await host.settled();
+  assertSamePlace(await topBlock(page), { text: 'Paragraph 40:', offset: 0 });
+
+  await host.showDocument({ tabId: 1, fileName: 'c.md', html: paragraphs(0, 80) });
+  await host.settled();
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await close();
+});
+
+test('a link to a section of another document lands on it; a notice in between drops the wish', async () => {
+  const { page, host, close } = await openReader(browser);
+  const target = `<h1>Guide</h1>\n${paragraphs(0, 40)}<h2>Getting started</h2>\n${paragraphs(40, 80)}`;
+  await host.start({ document: { html: '<p><a href="guide.md#getting-started">guide</a> <a href="nowhere.md#getting-started">gone</a></p>\n' } });
+  await page.getByRole('link', { name: 'guide' }).click();
+  await host.waitForCommand('open-link|guide.md#getting-started');
+  await host.showDocument({ fileName: 'guide.md', html: target });
+  await host.settled();
+  assert.equal(await headingOffset(page, 'Getting started'), 16);
+
+  await host.showDocument({ fileName: 'readme.md', html: '<p><a href="nowhere.md#getting-started">gone</a></p>\n' });
+  await page.getByRole('link', { name: 'gone' }).click();
+  await host.send({ type: 'status', tone: 'warning', message: 'That linked Markdown file could not be found.' });
+  await host.showDocument({ tabId: 2, fileName: 'guide.md', html: target });
+  await host.settled();
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await close();
+});
+
+test('headings get anchors with letters of every script and numbered duplicates; "#" links scroll in place', async () => {
+  const { page, host, close } = await openReader(browser);
+  const html = '<h1>Über uns</h1>\n<h2>数据 模型</h2>\n<h2>Hello, World!</h2>\n<h2>Hello World</h2>\n'
+    + `${paragraphs(0, 40)}<h2>Hello World</h2>\n<p><a href="#hello-world-2">down</a> <a href="#%E6%95%B0%E6%8D%AE-%E6%A8%A1%E5%9E%8B">cjk</a></p>\n${paragraphs(40, 80)}`;
+  await host.start({ document: { html } });
+  const anchors = await page.locator('#document :is(h1,h2)').evaluateAll((hs) => hs.map((h) => h.dataset.anchor));
+  assert.deepEqual(anchors, ['über-uns', '数据-模型', 'hello-world', 'hello-world-1', 'hello-world-2']);
+
+  await host.clearCommands();
+  await page.evaluate(() => document.querySelector('a[href="#hello-world-2"]').click());
+  const last = await page.evaluate(() => Math.round(document.querySelectorAll('#document h2')[3].getBoundingClientRect().top));
+  assert.equal(last, 44 + 16);
+  await page.getByRole('link', { name: 'cjk' }).click();
+  assert.equal(await headingOffset(page, '数据 模型'), 16);
+  assert.deepEqual(await host.commands(), []);
+  await close();
+});
+
+test('find highlights every match, counts them and steps with Enter, F3 and Shift+F3', async () => {
+  const { page, host, close } = await openReader(browser);
+  const html = `<h1>Apples</h1>\n${Array.from({ length: 15 }, (_, i) => `<p>An apple a day, number ${i}.</p>\n`).join('')}`
+    + `${paragraphs(0, 30)}<p>One ap<strong>ple</strong> split by markup.</p>\n`;
+  await host.start({ document: { html } });
+  await page.keyboard.press('Control+f');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'find-input');
+  await page.keyboard.type('APPLE');
+  const count = page.locator('#find-count');
+  await page.waitForFunction(() => document.getElementById('find-count').textContent === '1 of 17');
+  const highlighted = () => page.evaluate(() => [CSS.highlights.get('find-match')?.size ?? 0, CSS.highlights.get('find-current')?.size ?? 0]);
+  assert.deepEqual(await highlighted(), [17, 1]);
+  await page.keyboard.press('Enter');
+  assert.equal(await count.textContent(), '2 of 17');
+  await page.keyboard.press('Shift+F3');
+  await page.keyboard.press('Shift+F3');
+  assert.equal(await count.textContent(), '17 of 17');
+  const current = await page.evaluate(() => {
+    const range = [...CSS.highlights.get('find-current')][0];
+    const rect = range.getBoundingClientRect();
+    return { text: range.toString(), visible: rect.top > 44 && rect.bottom < window.innerHeight };
+  });
+  assert.deepEqual(current, { text: 'apple', visible: true });
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#findbar').isVisible(), false);
+  assert.deepEqual(await highlighted(), [0, 0]);
+  await close();
+});
+
+test('the outline lists every heading and follows the one being read', async () => {
+  const { page, host, close } = await openReader(browser);
+  const html = ['One', 'Two', 'Three', 'Four'].map((name, i) => `<h2>${name}</h2>\n${paragraphs(i * 20, i * 20 + 20)}`).join('');
+  await host.start({ document: { html } });
+  await page.locator('#outline-toggle').click();
+  assert.equal(await page.locator('#outline-toggle').getAttribute('aria-expanded'), 'true');
+  assert.deepEqual(await page.locator('.outline-item a').allTextContents(), ['One', 'Two', 'Three', 'Four']);
+  await page.locator('.outline-item a', { hasText: 'Three' }).click();
+  await page.waitForFunction(() => document.querySelector('.outline-item a[aria-current]')?.textContent === 'Three');
+  assert.equal(await headingOffset(page, 'Three'), 16);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('.outline-item a[aria-current]')?.textContent === 'Four');
+  await page.keyboard.press('Control+Shift+O');
+  assert.equal(await page.locator('#outline').isVisible(), false);
+  await close();
+});
+
+test('a line break between CJK characters leaves no space; Latin breaks and code keep theirs', async () => {
+  const { page, host, close } = await openReader(browser);
+  const html = '<p>中文\n文本 English\nwords 日本語\n<em>テキスト</em>、句読点\n「引用」</p>\n<pre><code>代码\n代码\n</code></pre>\n';
+  await host.start({ document: { html } });
+  const texts = await page.evaluate(() => [document.querySelector('#document p').textContent, document.querySelector('#document code').textContent]);
+  assert.deepEqual(texts, ['中文文本 English\nwords 日本語テキスト、句読点「引用」', '代码\n代码\n']);
+  assert.equal(await page.locator('#document').getAttribute('lang'), 'ja');
+  await close();
+});
+
+test('diagrams render near the view only, and one that fails shows its source and the reason', async () => {
+  const { page, host, close } = await openReader(browser);
+  const diagram = (label) => `<pre><code class="language-mermaid">graph TD;\n  A[${label}] --&gt; B;\n</code></pre>\n`;
+  const broken = '<pre><code class="language-mermaid">graph TD;\n  A --&gt;;;; ((\n</code></pre>\n';
+  const html = broken + Array.from({ length: 30 }, (_, i) => `${diagram(`Node ${i}`)}${paragraphs(i * 12, i * 12 + 12)}`).join('');
+  await host.start({ document: { html } });
+  const states = await page.locator('figure.diagram').evaluateAll((all) => all.map((f) => f.dataset.state ?? 'waiting'));
+  assert.equal(states[0], 'error');
+  assert.equal(states[1], 'done');
+  assert.ok(states.filter((s) => s === 'waiting').length > 20, states.join());
+  const failure = await page.evaluate(() => {
+    const figure = document.querySelector('figure.diagram');
+    return { error: figure.querySelector('.diagram-error').textContent, source: figure.querySelector('.diagram-source').checkVisibility() && figure.querySelector('.diagram-source').textContent };
+  });
+  assert.match(failure.error, /^This diagram could not be drawn\. \S/);
+  assert.equal(failure.source, 'graph TD;\n  A --&gt;;;; ((\n'.replace('&gt;', '>'));
+
+  await page.evaluate(() => document.querySelectorAll('figure.diagram')[29].scrollIntoView());
+  await page.waitForFunction(() => document.querySelectorAll('figure.diagram')[29].dataset.state === 'done');
+
+  // A theme change draws the diagrams again in the new colours.
+  const fill = () => page.evaluate(() => getComputedStyle(document.querySelectorAll('figure.diagram')[29].querySelector('.node rect, .node polygon')).fill);
+  const lightFill = await fill();
+  await page.locator('#settings-button').click();
+  await page.getByRole('radio', { name: 'Dusk' }).check();
+  await host.settled();
+  assert.notEqual(await fill(), lightFill);
+  await close();
+});
