@@ -1,0 +1,47 @@
+#include "app/QuilloryApp.h"
+#include "documents/PathRules.h"
+#include "tabs/FileStamp.h"
+#include "tabs/TabTexts.h"
+
+namespace quillory {
+
+namespace {
+
+// A changed stamp must be seen unchanged again this long after it was first seen before the
+// file is read: editors that write in pieces are not caught half way.
+constexpr std::uint64_t kSettleMilliseconds = 350;
+
+}  // namespace
+
+// Only the active tab is watched, with one attribute query per poll and no file kept open. A
+// tab activated later is read afresh anyway.
+void QuilloryApp::PollActiveTab()
+{
+    DocumentTab* tab = FindTab(activeTabId);
+    if (tab == nullptr || !IsMarkdownPath(tab->path, instance.files.Syntax())) return;
+
+    const FileStamp stamp = CurrentFileStamp(instance.files, tab->path);
+    if (!stamp.valid) {
+        // Told once per absence, and only while a document is on screen to be kept.
+        if (!tab->documentShown || tab->missingNoticeShown) return;
+        tab->missingNoticeShown = true;
+        SendStatus(kFileMissing, kWarningTone);
+        return;
+    }
+    tab->missingNoticeShown = false;
+
+    if (tab->shownStamp.valid && tab->shownStamp.SameFileVersion(stamp)) {
+        tab->pendingStamp.valid = false;
+        return;
+    }
+    const std::uint64_t now = instance.clock.TickCount();
+    if (tab->pendingStamp.valid && tab->pendingStamp.SameFileVersion(stamp)) {
+        // A tab on an error view has nothing to keep, so its file is loaded afresh.
+        if (now - tab->pendingSince >= kSettleMilliseconds) LoadTab(*tab, tab->documentShown);
+        return;
+    }
+    tab->pendingStamp = stamp;
+    tab->pendingSince = now;
+}
+
+}  // namespace quillory
