@@ -132,15 +132,16 @@ public:
         out_ += "```\n\n";
     }
 
+    // Mostly prose, as in real notes and documentation, with every other construct mixed in.
     void Block()
     {
-        switch (random_.Below(10)) {
-        case 0: Heading(); break;
-        case 1: List(); break;
-        case 2: Quote(); break;
-        case 3: Table(); break;
-        case 4: Code(); break;
-        case 5: out_ += "$$\n\\int_0^1 x^2 \\, dx\n$$\n\n"; break;
+        switch (random_.Below(20)) {
+        case 0: case 1: Heading(); break;
+        case 2: case 3: List(); break;
+        case 4: Quote(); break;
+        case 5: Table(); break;
+        case 6: case 7: Code(); break;
+        case 8: out_ += "$$\n\\int_0^1 x^2 \\, dx\n$$\n\n"; break;
         default: Paragraph();
         }
     }

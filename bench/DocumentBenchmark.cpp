@@ -60,10 +60,9 @@ void BareMdHtml(benchmark::State& state)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     const DocumentBytes bytes = DocumentBytes::FromText(CorpusOf(size).text);
-    std::string html;
-    html.reserve(size * 2);
     for (auto _ : state) {
-        html.clear();
+        // What any caller of md_html does: a fresh string that grows as the HTML arrives.
+        std::string html;
         md_html(bytes.data(), static_cast<MD_SIZE>(bytes.size()),
                 [](const MD_CHAR* text, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(text, n); },
                 &html, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
@@ -150,7 +149,8 @@ int MeasurePeak(const char* path)
 
 double PeakRatio(const Corpus& corpus)
 {
-    const std::string command = "/proc/self/exe --peak-memory '" + corpus.file.string() + "'";
+    const std::string command =
+        std::filesystem::read_symlink("/proc/self/exe").string() + " --peak-memory '" + corpus.file.string() + "'";
     FILE* child = ::popen(command.c_str(), "r");
     long kilobytes = -1;
     if (child == nullptr || std::fscanf(child, "%ld", &kilobytes) != 1) kilobytes = -1;

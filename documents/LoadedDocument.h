@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/HtmlBuffer.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {
@@ -15,7 +16,7 @@ struct LoadedDocument {
     std::u16string folder;   // parent folder of path
     std::u16string name;     // file name of path
     std::u16string message;  // the failure sentence when !ok
-    std::string html;        // the rendered fragment when ok
+    HtmlBuffer html;         // the rendered fragment when ok
     std::uint64_t sourceBytes = 0;  // bytes read, a byte-order mark included
     bool hasMermaid = false;
 };

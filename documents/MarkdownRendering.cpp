@@ -24,31 +24,30 @@ constexpr std::size_t kMaxMd4cInput = 4'294'967'295;  // md4c takes a 32-bit siz
 
 // Collects md4c's output up to a limit. md4c's HTML can be out of all proportion to its input (one
 // link reference definition used a thousand times, a table thousands of columns wide); past the
-// limit the sink stops taking chunks. The callback cannot stop md4c, so this bounds memory, not time.
+// limit the sink stops taking chunks and lets go of what it has. The callback cannot stop md4c, so
+// this bounds memory, not time.
 struct HtmlSink {
-    std::string html;
+    HtmlBuffer html;
     std::size_t limit = 0;
-    bool overflowed = false;
+    bool failed = false;
 
     void Append(const char* text, std::size_t size)
     {
-        if (overflowed) return;
+        if (failed) return;
         if (size > limit - html.size()) {
-            overflowed = true;
-            html = std::string();
+            failed = true;
+            html.Release();
             return;
         }
-        if (html.size() + size > html.capacity()) Grow(html.size() + size);
-        html.append(text, size);
-    }
-
-    // Grows geometrically, but never beyond the limit.
-    void Grow(std::size_t needed)
-    {
-        std::string bigger;
-        bigger.reserve(std::min(limit, std::max(needed, html.capacity() * 2)));
-        bigger.append(html);
-        html.swap(bigger);
+        // Grow by half each time, never past the limit.
+        const std::size_t needed = html.size() + size;
+        if (needed > html.capacity() &&
+            !html.Reserve(std::min(limit, std::max(needed, html.capacity() + html.capacity() / 2)))) {
+            failed = true;
+            html.Release();
+            return;
+        }
+        html.Append(text, size);
     }
 };
 
@@ -78,21 +77,21 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
 
     HtmlSink sink;
     sink.limit = RenderedHtmlLimit(input.size());
-    sink.html.reserve(input.size() + input.size() / 2 + 4096);
+    sink.html.Reserve(input.size() + input.size() / 2 + 4096);
     // `input` ends inside `bytes`, whose padding covers md4c's reads past the end.
     const int status = md_html(input.data(), static_cast<MD_SIZE>(input.size()), AppendHtml, &sink,
                                MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
     bytes.Clear();
-    if (status != 0 || sink.overflowed) {
+    if (status != 0 || sink.failed) {
         result.error = kCannotParse;
         return result;
     }
 
     result.html = std::move(sink.html);
     // The HTML stays in memory until the page has it: give back a large unused reserve.
-    if (result.html.capacity() - result.html.size() > result.html.size() / 4 + 65536) result.html.shrink_to_fit();
-    result.hasMermaid =
-        result.html.size() >= kMermaidClass.size() && result.html.find(kMermaidClass) != std::string::npos;
+    if (result.html.capacity() - result.html.size() > result.html.size() / 4 + 65536) result.html.ShrinkToFit();
+    result.hasMermaid = result.html.size() >= kMermaidClass.size() &&
+                        result.html.view().find(kMermaidClass) != std::string_view::npos;
     result.ok = true;
     return result;
 }

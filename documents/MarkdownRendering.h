@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/DocumentBytes.h"
+#include "documents/HtmlBuffer.h"
 
 namespace quillory {
 
@@ -13,7 +14,7 @@ extern const unsigned MarkdownParserFlags;
 struct RenderResult {
     bool ok = false;
     std::string error;  // the failure sentence when !ok
-    std::string html;   // the fragment when ok
+    HtmlBuffer html;    // the fragment when ok
     bool hasMermaid = false;
 };
 

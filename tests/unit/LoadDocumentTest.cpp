@@ -18,7 +18,7 @@ TEST(LoadDocument, RendersAndNamesTheNormalisedPath)
     EXPECT_EQ(WideToUtf8(document.path), "C:\\Docs\\Read.md");
     EXPECT_EQ(WideToUtf8(document.folder), "C:\\Docs");
     EXPECT_EQ(WideToUtf8(document.name), "Read.md");
-    EXPECT_EQ(document.html, "<h1>Hi</h1>\n<pre><code class=\"language-mermaid\">A\n</code></pre>\n");
+    EXPECT_EQ(document.html.view(), "<h1>Hi</h1>\n<pre><code class=\"language-mermaid\">A\n</code></pre>\n");
     EXPECT_EQ(document.sourceBytes, 26u);
     EXPECT_TRUE(document.hasMermaid);
     EXPECT_EQ(document.message, u"");
@@ -40,7 +40,7 @@ TEST(LoadDocument, FailuresStillNameThePath)
     EXPECT_FALSE(invalid.ok);
     EXPECT_EQ(WideToUtf8(invalid.message), "This file is not valid UTF-8. Convert it to UTF-8, then open it again.");
     EXPECT_EQ(invalid.sourceBytes, 5u);
-    EXPECT_EQ(invalid.html, "");
+    EXPECT_TRUE(invalid.html.empty());
 }
 
 }  // namespace

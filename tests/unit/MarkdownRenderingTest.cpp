@@ -29,7 +29,7 @@ TEST(RenderMarkdown, ByteOrderMarks)
     for (const auto& c : cases) {
         const RenderResult result = Render(c.input);
         EXPECT_TRUE(result.ok) << c.name;
-        EXPECT_EQ(result.html, c.html) << c.name;
+        EXPECT_EQ(result.html.view(), c.html) << c.name;
         EXPECT_FALSE(result.hasMermaid) << c.name;
     }
 }
@@ -40,7 +40,7 @@ TEST(RenderMarkdown, InvalidUtf8AnywhereIsRefusedWithoutHtml)
         const RenderResult result = Render(bad);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, kNotUtf8);
-        EXPECT_EQ(result.html, "");
+        EXPECT_TRUE(result.html.empty());
     }
 }
 

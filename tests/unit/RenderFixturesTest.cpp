@@ -35,7 +35,7 @@ TEST(RenderFixtures, EachMarkdownFileRendersToItsHtml)
         expected.replace_extension(".html");
         const RenderResult result = RenderMarkdown(DocumentBytes::FromText(ReadWhole(input)));
         ASSERT_TRUE(result.ok) << input;
-        EXPECT_EQ(result.html, ReadWhole(expected)) << "fixture " << input.filename();
+        EXPECT_EQ(result.html.view(), ReadWhole(expected)) << "fixture " << input.filename();
     }
 }
 
