@@ -79,7 +79,9 @@ std::string_view NormalizeLocaleName(std::string_view name)
 
 std::u16string_view LocalizedText(LocalizedTextId id, std::string_view languageCode)
 {
-    const Translations& text = kTexts.at(static_cast<std::size_t>(id));
+    const auto index = static_cast<std::size_t>(id);
+    if (index >= kTexts.size()) return {};
+    const Translations& text = kTexts[index];
     if (languageCode == kJapanese) return text.ja;
     if (languageCode == kSimplifiedChinese) return text.zhCn;
     return text.en;
