@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserSystem.h"
+#include "platform/WebView.h"
 
 namespace quillory {
 
@@ -16,6 +17,7 @@ struct Platform {
     Clock& clock;
     Environment& environment;
     UserSystem& user;
+    WebViewRuntime& webViewRuntime;
 };
 
 }  // namespace quillory

@@ -10,6 +10,7 @@
 #include "app/QuilloryApp.h"
 #include "platform/Platform.h"
 #include "tests/fakes/FakeFileSystem.h"
+#include "tests/fakes/FakeWebView.h"
 
 namespace quillory::testing {
 
@@ -87,13 +88,6 @@ public:
     void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
 };
 
-// Records every message posted to the page.
-class FakeWebView final : public WebView {
-public:
-    std::vector<std::string> posted;
-    void PostWebMessageAsJson(std::string_view json) override { posted.emplace_back(json); }
-};
-
 // The fakes bundled as the platform of one application.
 struct FakePlatform {
     explicit FakePlatform(PathSyntax syntax = PathSyntax::Windows) : files(syntax) {}
@@ -103,7 +97,8 @@ struct FakePlatform {
     FakeClock clock;
     FakeEnvironment environment;
     FakeUserSystem user;
-    Platform platform{files, settings, clock, environment, user};
+    FakeWebViewRuntime webViewRuntime;
+    Platform platform{files, settings, clock, environment, user, webViewRuntime};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

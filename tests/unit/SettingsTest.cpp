@@ -216,7 +216,7 @@ TEST(SaveSettings, WritesAllFourInOrderEveryTime)
 
     testing::FakePlatform fakes;
     RecordingStore store;
-    Platform platform{fakes.files, store, fakes.clock, fakes.environment, fakes.user};
+    Platform platform{fakes.files, store, fakes.clock, fakes.environment, fakes.user, fakes.webViewRuntime};
     QuilloryApp app(platform, u"/opt/quillory", {});
     app.zoomFactor = 0.67;
     app.SaveSettings();
