@@ -57,6 +57,18 @@ public:
     void SendHost();
     void SendTheme();
 
+    // Web view start-up and policy.
+    void InitializeWebView();
+    void UpdateWebViewBounds();
+    void NavigateToReaderPage();
+    void RecreateWebView();
+
+    // Commands from the page.
+    void OnWebMessage(const std::u16string& message);
+
+    // Main window.
+    void ApplyWindowTheme();
+
     Platform& instance;
     Window* hwnd = nullptr;
     std::u16string executableFolder;

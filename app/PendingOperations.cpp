@@ -1,0 +1,14 @@
+// Operations declared for callers that are not built yet. Each definition here moves to its own
+// file when its subsystem lands, and this file goes away with the last of them.
+#include "app/QuilloryApp.h"
+
+namespace quillory {
+
+void QuilloryApp::InitializeWebView() {}
+void QuilloryApp::UpdateWebViewBounds() {}
+void QuilloryApp::NavigateToReaderPage() {}
+void QuilloryApp::RecreateWebView() {}
+void QuilloryApp::OnWebMessage(const std::u16string&) {}
+void QuilloryApp::ApplyWindowTheme() {}
+
+}  // namespace quillory
