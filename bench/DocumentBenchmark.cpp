@@ -1,4 +1,5 @@
-// Loading and rendering a document against bare md4c on the same bytes, in one run.
+// Loading, rendering and sending a document to the page against bare md4c on the same bytes, in
+// one run.
 //
 //   quillory_document_bench            run the benchmarks, then print ratios and peak memory
 //
@@ -19,13 +20,19 @@
 #include <map>
 #include <string>
 
+#include "app/QuilloryApp.h"
 #include "bench/CorpusGenerator.h"
 #include "documents/LoadedDocument.h"
 #include "documents/MarkdownRendering.h"
 #include "documents/TextConversion.h"
 #include "documents/Utf8Validation.h"
+#include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PathText.h"
+#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixEnvironment.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixUserSystem.h"
+#include "protocol/JsonString.h"
 
 namespace quillory::bench {
 namespace {
@@ -104,10 +111,112 @@ void Load(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// The rendered HTML of a corpus document, made once.
+const std::string& HtmlOf(std::size_t size)
+{
+    static std::map<std::size_t, std::string> rendered;
+    std::string& html = rendered[size];
+    if (html.empty()) html = RenderMarkdown(DocumentBytes::FromText(CorpusOf(size).text)).html.view();
+    return html;
+}
+
+// The escaping alone, into a buffer sized and touched once: allocating the message is measured
+// with the whole path below.
+void EscapeJson(benchmark::State& state)
+{
+    const std::string& html = HtmlOf(static_cast<std::size_t>(state.range(0)));
+    std::string message;
+    message.reserve(html.size() + html.size() / 8 + 1024);
+    for (auto _ : state) {
+        message.clear();
+        AppendJsonString(message, html);
+        benchmark::DoNotOptimize(message.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// Reads every message it is given and records its size and a checksum; what an adapter does with
+// the text afterwards is its own cost. Nothing else of the view is used.
+class RecordingWebView final : public WebView {
+public:
+    std::size_t lastSize = 0;
+    std::uint64_t lastChecksum = 0;
+
+    void PostWebMessageAsJson(std::string_view json) override
+    {
+        lastSize = json.size();
+        lastChecksum = 0;
+        for (const char byte : json) lastChecksum += static_cast<unsigned char>(byte);
+    }
+
+    WebViewSettings* Settings() override { return nullptr; }
+    HResult Navigate(std::u16string_view) override { return kFail; }
+    void AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs>) override {}
+    void AddNavigationStarting(WebViewHandler<NavigationStartingArgs>) override {}
+    void AddNewWindowRequested(WebViewHandler<NewWindowRequestedArgs>) override {}
+    void AddPermissionRequested(WebViewHandler<PermissionRequestedArgs>) override {}
+    void AddWebResourceRequestedFilter(std::u16string_view) override {}
+    void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs>) override {}
+    void AddProcessFailed(WebViewHandler<ProcessFailedArgs>) override {}
+};
+
+class NoWebViewRuntime final : public WebViewRuntime {
+public:
+    HResult CreateEnvironment(std::u16string_view, const WebViewEnvironmentOptions&, EnvironmentCreated) override
+    {
+        return kFail;
+    }
+};
+
+// The application on the real POSIX services, with a recording view on a ready page.
+struct SendingApp {
+    SendingApp()
+    {
+        app.webView = view;
+        app.pageReady = true;
+        tab.id = 1;
+        tab.folderId = 1;
+    }
+
+    bool LoadAndSend(std::u16string_view path)
+    {
+        LoadedDocument document = LoadDocument(files, path);
+        if (!document.ok) return false;
+        tab.path = document.path;
+        tab.name = document.name;
+        app.SendDocument(tab, document);
+        return view->lastSize > document.sourceBytes;
+    }
+
+    posix::PosixFileSystem files;
+    posix::JsonSettingsStore settings{u""};
+    posix::PosixClock clock;
+    posix::PosixEnvironment environment;
+    posix::PosixUserSystem user;
+    NoWebViewRuntime webViewRuntime;
+    Platform platform{files, settings, clock, environment, user, webViewRuntime};
+    QuilloryApp app{platform, u".", {}};
+    std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>();
+    DocumentTab tab;
+};
+
+void LoadAndSend(benchmark::State& state)
+{
+    const Corpus& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)));
+    SendingApp sending;
+    const std::u16string path = posix::WideFromPathBytes(corpus.file.string());
+    for (auto _ : state) {
+        if (!sending.LoadAndSend(path)) state.SkipWithError("the corpus document was not sent");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 BENCHMARK(BareMdHtml)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValidateUtf8)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(Render)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(EscapeJson)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndSend)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
 // Remembers each run's time per iteration by name, besides printing it.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -133,24 +242,27 @@ long StatusField(const char* name)
     return -1;
 }
 
-// In a fresh process: reset the resident-set high-water mark, load the document once, and report
-// how far the peak rose above where it started, in kB.
-int MeasurePeak(const char* path)
+constexpr std::string_view kPeakOfLoad = "--peak-memory";
+constexpr std::string_view kPeakOfLoadAndSend = "--peak-memory-sent";
+
+// In a fresh process: reset the resident-set high-water mark, load the document once (and send it
+// to the page when asked), and report how far the peak rose above where it started, in kB.
+int MeasurePeak(const char* path, bool andSend)
 {
-    posix::PosixFileSystem files;
+    SendingApp sending;
     const std::u16string widePath = posix::WideFromPathBytes(path);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = StatusField("VmRSS:");
-    const LoadedDocument document = LoadDocument(files, widePath);
+    const bool ok = andSend ? sending.LoadAndSend(widePath) : LoadDocument(sending.files, widePath).ok;
     const long peak = StatusField("VmHWM:");
-    std::printf("%ld\n", document.ok ? peak - before : -1);
+    std::printf("%ld\n", ok ? peak - before : -1);
     return 0;
 }
 
-double PeakRatio(const Corpus& corpus)
+double PeakRatio(const Corpus& corpus, std::string_view mode)
 {
-    const std::string command =
-        std::filesystem::read_symlink("/proc/self/exe").string() + " --peak-memory '" + corpus.file.string() + "'";
+    const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " " + std::string(mode) +
+                                " '" + corpus.file.string() + "'";
     FILE* child = ::popen(command.c_str(), "r");
     long kilobytes = -1;
     if (child == nullptr || std::fscanf(child, "%ld", &kilobytes) != 1) kilobytes = -1;
@@ -164,7 +276,8 @@ double PeakRatio(const Corpus& corpus)
 int main(int argc, char** argv)
 {
     using namespace quillory::bench;
-    if (argc == 3 && std::string(argv[1]) == "--peak-memory") return MeasurePeak(argv[2]);
+    if (argc == 3 && argv[1] == kPeakOfLoad) return MeasurePeak(argv[2], false);
+    if (argc == 3 && argv[1] == kPeakOfLoadAndSend) return MeasurePeak(argv[2], true);
 
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
@@ -181,9 +294,16 @@ int main(int argc, char** argv)
         std::printf("  %2zu MiB  IsValidUtf8 %.3f x (target 0.05)   RenderMarkdown %.3f x   LoadDocument %.3f x (target 1.10)\n",
                     size >> 20, ratio("ValidateUtf8", size), ratio("Render", size), ratio("Load", size));
     }
+    for (const std::size_t size : {kSmall, kLarge}) {
+        std::printf("  %2zu MiB  AppendJsonString %.3f x (target 0.15)   LoadDocument + SendDocument %.3f x (target 1.25)\n",
+                    size >> 20, ratio("EscapeJson", size), ratio("LoadAndSend", size));
+    }
     std::printf("Peak memory of LoadDocument above the process baseline, as a multiple of the document size "
                 "(target 2.6):\n  32 MiB  %.2f x\n",
-                PeakRatio(CorpusOf(kLarge)));
+                PeakRatio(CorpusOf(kLarge), kPeakOfLoad));
+    std::printf("Peak memory of LoadDocument + SendDocument above the process baseline, as a multiple of the document "
+                "size (target 3.0):\n  32 MiB  %.2f x\n",
+                PeakRatio(CorpusOf(kLarge), kPeakOfLoadAndSend));
     RemoveCorpusFiles();
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/unit/PageMessageText.h"
 
@@ -77,7 +78,7 @@ TEST(TabDuplicates, AnOpenPathReusesItsTabWithTheFileSystemsCaseRule)
         h.fakes.files.AddFile(c.open, "x\n");
         h.app.OpenPaths({c.open, u"", c.open});
         h.app.OpenPaths({c.again});
-        EXPECT_EQ(h.app.tabs.size(), c.tabs) << std::string(c.again.begin(), c.again.end());
+        EXPECT_EQ(h.app.tabs.size(), c.tabs) << WideToUtf8(c.again);
         EXPECT_EQ(h.app.activeTabId, h.app.tabs.back().id);
     }
 }
