@@ -168,6 +168,27 @@ public:
     }
 };
 
+// Sending documents touches neither the clipboard, nor links, nor the picker.
+class NoClipboard final : public Clipboard {
+public:
+    bool Open(Window*) override { return false; }
+    bool PutUnicodeText(std::u16string_view) override { return false; }
+    void Close() override {}
+};
+
+class NoLinkOpener final : public LinkOpener {
+public:
+    bool OpenWithSystem(Window*, std::u16string_view) override { return false; }
+};
+
+class NoFilePicker final : public FilePicker {
+public:
+    void Show(const FilePickerRequest&, FilePickerCompleted completed) override
+    {
+        completed({FilePickerOutcome::Unavailable, {}});
+    }
+};
+
 // The application on the real POSIX services, with a recording view on a ready page.
 struct SendingApp {
     SendingApp()
@@ -194,7 +215,10 @@ struct SendingApp {
     posix::PosixEnvironment environment;
     posix::PosixUserSystem user;
     NoWebViewRuntime webViewRuntime;
-    Platform platform{files, settings, clock, environment, user, webViewRuntime};
+    NoClipboard clipboard;
+    NoLinkOpener links;
+    NoFilePicker filePicker;
+    Platform platform{files, settings, clock, environment, user, webViewRuntime, clipboard, links, filePicker};
     QuilloryApp app{platform, u".", {}};
     std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>();
     DocumentTab tab;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "platform/FilePicker.h"
 #include "platform/FileSystem.h"
+#include "platform/LinkOpener.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserSystem.h"
 #include "platform/WebView.h"
@@ -18,6 +21,9 @@ struct Platform {
     Environment& environment;
     UserSystem& user;
     WebViewRuntime& webViewRuntime;
+    Clipboard& clipboard;
+    LinkOpener& links;
+    FilePicker& filePicker;
 };
 
 }  // namespace quillory

@@ -9,7 +9,10 @@
 
 #include "app/QuilloryApp.h"
 #include "platform/Platform.h"
+#include "tests/fakes/FakeClipboard.h"
+#include "tests/fakes/FakeFilePicker.h"
 #include "tests/fakes/FakeFileSystem.h"
+#include "tests/fakes/FakeLinkOpener.h"
 #include "tests/fakes/FakeWebView.h"
 
 namespace quillory::testing {
@@ -98,7 +101,10 @@ struct FakePlatform {
     FakeEnvironment environment;
     FakeUserSystem user;
     FakeWebViewRuntime webViewRuntime;
-    Platform platform{files, settings, clock, environment, user, webViewRuntime};
+    FakeClipboard clipboard;
+    FakeLinkOpener links;
+    FakeFilePicker filePicker;
+    Platform platform{files, settings, clock, environment, user, webViewRuntime, clipboard, links, filePicker};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

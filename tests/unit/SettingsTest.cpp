@@ -216,7 +216,8 @@ TEST(SaveSettings, WritesAllFourInOrderEveryTime)
 
     testing::FakePlatform fakes;
     RecordingStore store;
-    Platform platform{fakes.files, store, fakes.clock, fakes.environment, fakes.user, fakes.webViewRuntime};
+    Platform platform{fakes.files, store, fakes.clock, fakes.environment, fakes.user, fakes.webViewRuntime,
+                      fakes.clipboard, fakes.links, fakes.filePicker};
     QuilloryApp app(platform, u"/opt/quillory", {});
     app.zoomFactor = 0.67;
     app.SaveSettings();
