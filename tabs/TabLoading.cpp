@@ -1,6 +1,7 @@
 #include "app/QuilloryApp.h"
 #include "documents/LoadedDocument.h"
 #include "documents/PathRules.h"
+#include "protocol/StatusTones.h"
 #include "tabs/FileStamp.h"
 #include "tabs/TabTexts.h"
 

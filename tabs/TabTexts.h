@@ -16,6 +16,4 @@ inline constexpr std::u16string_view kRefreshFailed =
 inline constexpr std::u16string_view kFileMissing =
     u"The file was moved or deleted. The last complete view is still shown.";
 
-inline constexpr std::string_view kWarningTone = "warning";
-
 }  // namespace quillory
