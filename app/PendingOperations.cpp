@@ -4,10 +4,6 @@
 
 namespace quillory {
 
-void QuilloryApp::InitializeWebView() {}
-void QuilloryApp::UpdateWebViewBounds() {}
-void QuilloryApp::NavigateToReaderPage() {}
-void QuilloryApp::RecreateWebView() {}
 void QuilloryApp::OnWebMessage(const std::u16string&) {}
 void QuilloryApp::ApplyWindowTheme() {}
 

@@ -69,6 +69,13 @@ public:
     // Main window.
     void ApplyWindowTheme();
 
+    // Web-view completions and the handlers that act on the application.
+    void ConfigureWebView();
+    HResult OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created);
+    HResult OnControllerCreated(HResult result, std::shared_ptr<WebViewController> created);
+    void HandleProcessFailed(ProcessFailedArgs& args);
+    void ServeDocumentResource(WebResourceRequestedArgs& args);
+
     Platform& instance;
     Window* hwnd = nullptr;
     std::u16string executableFolder;

@@ -50,6 +50,9 @@ public:
     // Anything that is not a regular file is refused, so that reading can never block.
     virtual std::unique_ptr<ReadableFile> OpenForReading(std::u16string_view path, SystemError& error) = 0;
 
+    // Creates the folder and every missing parent. A folder that already exists is success.
+    virtual bool CreateFolders(std::u16string_view path, SystemError& error) = 0;
+
     // True for the codes that mean that a path does not exist (as opposed to, say, access denied).
     virtual bool IsMissingError(SystemError error) const = 0;
 

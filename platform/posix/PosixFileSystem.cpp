@@ -146,6 +146,35 @@ std::unique_ptr<ReadableFile> PosixFileSystem::OpenForReading(std::u16string_vie
     return std::make_unique<PosixReadableFile>(std::move(fd));
 }
 
+// Each prefix in turn, from the root down. Folders made here are private to the user: they hold
+// the browser's profile.
+bool PosixFileSystem::CreateFolders(std::u16string_view path, SystemError& error)
+{
+    std::string bytes;
+    if (!ToSystemPath(path, bytes) || bytes.empty()) {
+        error = ENOENT;
+        return false;
+    }
+    for (std::size_t end = bytes.find('/', 1);; end = bytes.find('/', end + 1)) {
+        const std::string prefix = bytes.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = LastError();
+            return false;
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat status {};
+    if (::stat(bytes.c_str(), &status) != 0) {
+        error = LastError();
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        error = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 bool PosixFileSystem::IsMissingError(SystemError error) const
 {
     return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;

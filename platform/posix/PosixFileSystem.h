@@ -15,6 +15,7 @@ public:
     bool CanonicalPath(std::u16string_view path, std::u16string& canonical, SystemError& error) override;
     bool FullPath(std::u16string_view path, std::u16string& full) override;
     std::unique_ptr<ReadableFile> OpenForReading(std::u16string_view path, SystemError& error) override;
+    bool CreateFolders(std::u16string_view path, SystemError& error) override;
     bool IsMissingError(SystemError error) const override;
     std::u16string DescribeError(SystemError error) const override;
 };

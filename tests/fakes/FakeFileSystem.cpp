@@ -139,6 +139,12 @@ std::unique_ptr<ReadableFile> FakeFileSystem::OpenForReading(std::u16string_view
     return std::make_unique<FakeReadableFile>(entry->contents, entry->faults, readCalls);
 }
 
+bool FakeFileSystem::CreateFolders(std::u16string_view path, SystemError&)
+{
+    AddFolder(path);
+    return true;
+}
+
 bool FakeFileSystem::IsMissingError(SystemError error) const
 {
     constexpr SystemError kMissing[] = {2, 3, 53, 64, 123, 267};
