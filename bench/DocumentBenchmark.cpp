@@ -189,6 +189,25 @@ public:
     }
 };
 
+// Nor windows, nor other instances.
+class NoWindowSystem final : public WindowSystem {
+public:
+    std::uint32_t SystemDpi() const override { return 96; }
+    Window* CreateMainWindow(const MainWindowOptions&, WindowEventHandler) override { return nullptr; }
+    int RunEventLoop() override { return -1; }
+    void Quit(int) override {}
+};
+
+class NoSingleInstance final : public SingleInstance {
+public:
+    std::u16string ExecutablePath() const override { return {}; }
+    std::uint32_t CurrentProcessId() const override { return 0; }
+    std::unique_ptr<InstanceLock> CreateLock(std::u16string_view) override { return nullptr; }
+    std::vector<PeerWindow> FindMainWindows(std::u16string_view, std::u16string_view) override { return {}; }
+    std::u16string ProcessImagePath(std::uint32_t) override { return {}; }
+    bool SendCopyData(const PeerWindow&, const CopyData&, std::uint32_t, std::intptr_t&) override { return false; }
+};
+
 // The application on the real POSIX services, with a recording view on a ready page.
 struct SendingApp {
     SendingApp()
@@ -218,7 +237,11 @@ struct SendingApp {
     NoClipboard clipboard;
     NoLinkOpener links;
     NoFilePicker filePicker;
-    Platform platform{files, settings, clock, environment, user, webViewRuntime, clipboard, links, filePicker};
+    NoWindowSystem windowSystem;
+    NoSingleInstance singleInstance;
+    ProcessSetup process;
+    Platform platform{files,     settings, clock,      environment,  user,           webViewRuntime,
+                      clipboard, links,    filePicker, windowSystem, singleInstance, process};
     QuilloryApp app{platform, u".", {}};
     std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>();
     DocumentTab tab;

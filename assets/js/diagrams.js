@@ -1,7 +1,7 @@
 // Draws Mermaid diagrams near the view, in colours taken from the current theme.
 // A diagram that cannot be drawn keeps its source on screen with the reason.
 
-import { registerRenderer, observe } from './lazy.js';
+import { registerRenderer, invalidate } from './lazy.js';
 import { loadMermaid } from './vendor.js';
 import { t } from './i18n.js';
 
@@ -104,8 +104,5 @@ function showFailure(figure, error) {
 // view first and the rest when they come near it.
 export function redrawDiagrams(root) {
   configuredFor = '';
-  for (const figure of root.querySelectorAll('figure.diagram[data-state]')) {
-    delete figure.dataset.state;
-    observe(figure);
-  }
+  invalidate(root.querySelectorAll('figure.diagram[data-state]'));
 }

@@ -1,47 +1,88 @@
 // Work that waits until its element comes near the view: diagrams, math and code
-// colouring. Jobs run one after another in short slices so that scrolling and
-// input stay responsive, and the page can ask when everything queued is done.
+// colouring. The elements of a view are kept in document order, so the ones near
+// the view are found by a binary search on their positions after each scroll;
+// this scales to the hundreds of thousands of blocks of a very large document.
+// Jobs run one after another in short slices so scrolling and input stay smooth.
 
-const NEAR_VIEW = '800px 0px';
+const NEAR_VIEW_PX = 800;
 const SLICE_MS = 12;
+// How many elements before the first one below the margin may still reach into it.
+const LOOK_BACK = 24;
 
 const renderers = new Map();
+let items = [];
+const done = new WeakSet();
+const queued = new WeakSet();
 const queue = [];
 let running = false;
 let idleWaiters = [];
 let epoch = 0;
-
-const observer = new IntersectionObserver((entries) => {
-  for (const entry of entries) {
-    if (!entry.isIntersecting) continue;
-    observer.unobserve(entry.target);
-    queue.push(entry.target);
-  }
-  pump();
-}, { rootMargin: NEAR_VIEW });
+let scanScheduled = false;
 
 export function registerRenderer(kind, render) {
   renderers.set(kind, render);
 }
 
-export function observe(element) {
-  observer.observe(element);
+// Adds elements that follow every element added before, in document order.
+export function observe(elements) {
+  for (const element of elements) items.push(element);
+  scheduleScan();
 }
 
-// Forgets everything queued for the previous view.
+// Draws these elements again when they are next near the view.
+export function invalidate(elements) {
+  for (const element of elements) done.delete(element);
+  scheduleScan();
+}
+
+// Forgets everything of the previous view.
 export function reset() {
-  observer.disconnect();
+  items = [];
   queue.length = 0;
   epoch += 1;
 }
 
 export function isIdle() {
-  return !running && queue.length === 0;
+  return !running && !scanScheduled && queue.length === 0;
 }
 
 export function whenIdle() {
   if (isIdle()) return Promise.resolve();
   return new Promise((resolve) => idleWaiters.push(resolve));
+}
+
+export function scheduleScan() {
+  if (scanScheduled) return;
+  scanScheduled = true;
+  requestAnimationFrame(() => {
+    scanScheduled = false;
+    scan();
+    if (!queue.length && !running) wakeIdleWaiters();
+  });
+}
+
+function scan() {
+  if (!items.length) return;
+  const top = -NEAR_VIEW_PX;
+  const bottom = window.innerHeight + NEAR_VIEW_PX;
+  let low = 0;
+  let high = items.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (items[middle].getBoundingClientRect().top < top) low = middle + 1;
+    else high = middle;
+  }
+  let added = false;
+  for (let i = Math.max(0, low - LOOK_BACK); i < items.length; i += 1) {
+    const element = items[i];
+    const rect = element.getBoundingClientRect();
+    if (i >= low && rect.top > bottom) break;
+    if (rect.bottom < top || done.has(element) || queued.has(element) || !element.isConnected) continue;
+    queued.add(element);
+    queue.push(element);
+    added = true;
+  }
+  if (added) pump();
 }
 
 async function pump() {
@@ -51,8 +92,10 @@ async function pump() {
   let sliceStart = performance.now();
   while (queue.length && started === epoch) {
     const element = queue.shift();
+    queued.delete(element);
     const render = renderers.get(element.dataset.lazy);
     if (!element.isConnected || !render) continue;
+    done.add(element);
     try {
       await render(element);
     } catch {
@@ -64,11 +107,19 @@ async function pump() {
     }
   }
   running = false;
-  if (queue.length) {
+  if (started !== epoch && queue.length) {
     pump();
     return;
   }
+  // Drawn content changes heights: look again for what has come near the view.
+  scheduleScan();
+}
+
+function wakeIdleWaiters() {
   const waiters = idleWaiters;
   idleWaiters = [];
   for (const resolve of waiters) resolve();
 }
+
+window.addEventListener('scroll', scheduleScan, { passive: true });
+window.addEventListener('resize', scheduleScan);

@@ -2,8 +2,6 @@
 // Everything happens inside an inert template, so no image is requested and no
 // layout is done until the finished tree is put in place in one step.
 
-import { AnchorIndex } from './anchors.js';
-
 const ALERTS = {
   note: 'alertNote',
   tip: 'alertTip',
@@ -26,45 +24,85 @@ const HANGUL = /\p{Script=Hangul}/u;
 export const HEADINGS = 'h1,h2,h3,h4,h5,h6';
 
 // Above this size the blocks of the document are laid out only near the view.
-const LARGE_DOCUMENT = 2 * 1024 * 1024;
+const LARGE_DOCUMENT = 256 * 1024;
 
-export function prepareDocument(html, { baseUrl, interfaceLanguage }) {
+export function isLargeDocument(html) {
+  return html.length > LARGE_DOCUMENT;
+}
+
+export function hasCjk(html) {
+  return HAS_CJK.test(html);
+}
+
+// Prepares one piece of the fragment. A document is prepared in pieces that each
+// hold whole top-level blocks; `anchors` carries the heading anchors across them.
+export function prepareChunk(html, { baseUrl, anchors, joinCjk }) {
   const template = document.createElement('template');
   template.innerHTML = html;
   const root = template.content;
+  const factory = template.content.ownerDocument;
 
-  const anchors = new AnchorIndex();
   const headings = [...root.querySelectorAll(HEADINGS)];
-  for (const heading of headings) addAnchor(heading, anchors.add(heading));
+  for (const heading of headings) addAnchor(factory, heading, anchors.add(heading));
 
+  // In document order: the view finds the ones near it by their positions.
   const lazy = [];
-  for (const code of root.querySelectorAll('pre > code')) lazy.push(prepareCodeBlock(code));
-  for (const math of root.querySelectorAll('x-equation')) {
-    math.dataset.lazy = 'math';
-    lazy.push(math);
+  for (const element of root.querySelectorAll('pre > code, x-equation')) {
+    if (element.tagName === 'CODE') {
+      lazy.push(prepareCodeBlock(factory, element));
+    } else {
+      element.dataset.lazy = 'math';
+      lazy.push(element);
+    }
   }
-  for (const quote of root.querySelectorAll('blockquote')) prepareAlert(quote);
-  for (const table of root.querySelectorAll('table')) wrapTable(table);
+  for (const quote of root.querySelectorAll('blockquote')) prepareAlert(factory, quote);
+  for (const table of root.querySelectorAll('table')) wrapTable(factory, table);
   const remoteImages = prepareImages(root, baseUrl);
+  if (joinCjk) joinCjkLineBreaks(root);
 
-  const sample = html.slice(0, 65536);
-  if (HAS_CJK.test(html)) joinCjkLineBreaks(root);
-
-  return {
-    fragment: root,
-    headings,
-    anchors,
-    lazy,
-    remoteImages,
-    large: html.length > LARGE_DOCUMENT,
-    language: documentLanguage(sample, interfaceLanguage),
-  };
+  return { fragment: root, headings, lazy, remoteImages };
 }
 
-function addAnchor(heading, anchor) {
+// The renderer escapes every "<" of text and code, so each one starts a real tag:
+// a piece may end before any top-level block that opens outside all containers.
+const BLOCK_START = '\\n<(?:p|h[1-6]|pre|ul|ol|blockquote|table|hr)[\\s>]';
+const CONTAINER = '<(\\/?)(?:blockquote|ul|ol|table)[\\s>]';
+
+export function* fragmentChunks(html, firstSize, nextSize) {
+  const blockStart = new RegExp(BLOCK_START, 'g');
+  const container = new RegExp(CONTAINER, 'g');
+  let depth = 0;
+  let scanned = 0;
+  const depthAt = (index) => {
+    container.lastIndex = scanned;
+    for (let tag = container.exec(html); tag && tag.index < index; tag = container.exec(html)) depth += tag[1] ? -1 : 1;
+    scanned = index;
+    return depth;
+  };
+  const nextCut = (from) => {
+    blockStart.lastIndex = from;
+    for (let block = blockStart.exec(html); block; block = blockStart.exec(html)) {
+      if (depthAt(block.index) === 0) return block.index + 1;
+    }
+    return -1;
+  };
+
+  let start = 0;
+  let size = firstSize;
+  while (html.length - start > size) {
+    const cut = nextCut(start + size);
+    if (cut < 0) break;
+    yield html.slice(start, cut);
+    start = cut;
+    size = nextSize;
+  }
+  yield html.slice(start);
+}
+
+function addAnchor(factory, heading, anchor) {
   heading.dataset.anchor = anchor;
   heading.dataset.title = heading.textContent.trim();
-  const link = document.createElement('a');
+  const link = factory.createElement('a');
   link.className = 'heading-anchor';
   link.href = `#${anchor}`;
   link.dataset.i18nLabel = 'headingLink';
@@ -74,11 +112,15 @@ function addAnchor(heading, anchor) {
   heading.prepend(link);
 }
 
-function prepareCodeBlock(code) {
+const copyButton = document.createElement('template');
+copyButton.innerHTML = '<button type="button" class="code-copy" data-i18n-label="copyCode">'
+  + '<svg class="icon"><use href="#i-copy"/></svg></button>';
+
+function prepareCodeBlock(factory, code) {
   const pre = code.parentElement;
   const language = /(?:^|\s)language-(\S+)/.exec(code.className)?.[1] ?? '';
   if (language === 'mermaid') {
-    const figure = document.createElement('figure');
+    const figure = factory.createElement('figure');
     figure.className = 'diagram';
     figure.dataset.lazy = 'mermaid';
     figure.dataset.source = code.textContent;
@@ -87,19 +129,17 @@ function prepareCodeBlock(code) {
     figure.append(pre);
     return figure;
   }
-  const block = document.createElement('div');
+  const block = factory.createElement('div');
   block.className = 'code-block';
   if (language) block.dataset.language = language;
   pre.replaceWith(block);
-  block.innerHTML = '<button type="button" class="code-copy" data-i18n-label="copyCode">'
-    + '<svg class="icon"><use href="#i-copy"/></svg></button>';
-  block.prepend(pre);
+  block.append(pre, factory.importNode(copyButton.content, true));
   code.dataset.lazy = 'code';
   return code;
 }
 
 // "> [!NOTE]" on the first line of a quotation makes it a styled alert.
-function prepareAlert(quote) {
+function prepareAlert(factory, quote) {
   const first = quote.firstElementChild;
   if (first?.tagName !== 'P' || first.firstChild?.nodeType !== Node.TEXT_NODE) return;
   const match = ALERT_MARK.exec(first.firstChild.data);
@@ -107,15 +147,15 @@ function prepareAlert(quote) {
   const kind = match[1].toLowerCase();
   first.firstChild.data = first.firstChild.data.slice(match[0].length);
   if (!first.textContent.trim() && !first.querySelector('img,x-equation')) first.remove();
-  const title = document.createElement('p');
+  const title = factory.createElement('p');
   title.className = 'alert-title';
   title.innerHTML = `<svg class="icon" aria-hidden="true"><use href="#${ALERT_ICONS[kind]}"/></svg><span data-i18n="${ALERTS[kind]}"></span>`;
   quote.prepend(title);
   quote.classList.add('alert', `alert-${kind}`);
 }
 
-function wrapTable(table) {
-  const wrap = document.createElement('div');
+function wrapTable(factory, table) {
+  const wrap = factory.createElement('div');
   wrap.className = 'table-wrap';
   wrap.tabIndex = 0;
   table.replaceWith(wrap);
@@ -160,7 +200,7 @@ function resolveImage(raw, base) {
 
 // A line break between two CJK characters is no word gap: drop it, outside code.
 function joinCjkLineBreaks(root) {
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
+  const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
     acceptNode: (node) => (node.parentElement?.closest('pre,code,x-equation')
       ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
   });
@@ -175,7 +215,8 @@ function joinCjkLineBreaks(root) {
   }
 }
 
-function documentLanguage(sample, interfaceLanguage) {
+export function documentLanguage(html, interfaceLanguage) {
+  const sample = html.slice(0, 65536);
   if (KANA.test(sample)) return 'ja';
   if (HAN.test(sample)) return interfaceLanguage === 'ja' ? 'ja' : 'zh-CN';
   if (HANGUL.test(sample)) return 'ko';

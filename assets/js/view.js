@@ -3,7 +3,8 @@
 // followed link named, and marks the root "settled" once the view is complete.
 
 import * as lazy from './lazy.js';
-import { prepareDocument } from './prepare.js';
+import { prepareChunk, fragmentChunks, isLargeDocument, hasCjk, documentLanguage } from './prepare.js';
+import { AnchorIndex } from './anchors.js';
 import { capturePosition, restorePosition } from './position.js';
 import { applyTheme, setPlaceKeeper } from './settings.js';
 import { setHeadings, updateCurrent } from './outline.js';
@@ -58,53 +59,96 @@ function rememberPlace() {
   state.places.set(state.tabId, { path: state.path, place: capturePosition(article()) });
 }
 
+// Large documents are built in pieces so the first screen paints at once: a new
+// document appears piece by piece; one that must open at a remembered place or a
+// section is built aside, while the old view stays, and then swapped in whole.
+const FIRST_PIECE = 160 * 1024;
+const NEXT_PIECE = 768 * 1024;
+
+let buildGeneration = 0;
+let building = Promise.resolve();
+
 export function showDocument(message) {
   const generation = unsettle();
+  const build = ++buildGeneration;
   const tabId = Number(message.tabId) || 0;
   const path = String(message.path ?? '');
+  const html = String(message.html ?? '');
   const refresh = state.view === 'document' && state.tabId === tabId && state.path === path;
   const refreshPlace = refresh ? capturePosition(article()) : null;
   if (!refresh) rememberPlace();
   applyTheme(message.theme);
 
-  const prepared = prepareDocument(String(message.html ?? ''), {
-    baseUrl: message.documentBaseUrl,
-    interfaceLanguage: currentLanguage(),
-  });
-  lazy.reset();
-  const element = article();
-  element.classList.toggle('large', prepared.large);
-  if (prepared.language) element.lang = prepared.language;
-  else element.removeAttribute('lang');
-  element.setAttribute('aria-label', String(message.fileName ?? ''));
-  translateTree(prepared.fragment);
-  element.replaceChildren(prepared.fragment);
-  Object.assign(state, { tabId, path, anchors: prepared.anchors, headings: prepared.headings });
-  showOnly('document');
-  document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
-
   const fragment = state.pendingFragment;
   state.pendingFragment = null;
   const saved = state.places.get(tabId);
-  if (fragment !== null && jumpToFragment(fragment)) {
-    // landed on the section the link named
-  } else if (refresh) {
-    restorePosition(element, refreshPlace);
-  } else if (saved && saved.path === path) {
-    restorePosition(element, saved.place);
+  let landing = null;
+  if (fragment !== null) landing = { fragment, place: refreshPlace };
+  else if (refresh) landing = { place: refreshPlace };
+  else if (saved && saved.path === path) landing = { place: saved.place };
+
+  const pieces = fragmentChunks(html, FIRST_PIECE, NEXT_PIECE);
+  const target = landing ? document.createElement('div') : article();
+  const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0 };
+  const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html) };
+  const addPiece = (piece) => {
+    const prepared = prepareChunk(piece, options);
+    translateTree(prepared.fragment);
+    target.append(prepared.fragment);
+    result.headings.push(...prepared.headings);
+    result.remoteImages += prepared.remoteImages;
+    if (landing) result.lazy.push(prepared.lazy);
+    else lazy.observe(prepared.lazy);
+  };
+
+  const show = () => {
+    lazy.reset();
+    const element = article();
+    element.classList.toggle('large', isLargeDocument(html));
+    element.classList.remove('loading');
+    const language = documentLanguage(html, currentLanguage());
+    if (language) element.lang = language;
+    else element.removeAttribute('lang');
+    element.setAttribute('aria-label', String(message.fileName ?? ''));
+    document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
+    Object.assign(state, { tabId, path, anchors: result.anchors, headings: result.headings });
+  };
+  const finish = () => {
+    if (landing) {
+      show();
+      article().replaceChildren(...target.childNodes);
+      showOnly('document');
+      if (landing.fragment === undefined || !jumpToFragment(landing.fragment)) restorePosition(article(), landing.place);
+      for (const items of result.lazy) lazy.observe(items);
+    }
+    showRemoteImageNotice(result.remoteImages);
+    setHeadings(result.headings);
+    refreshFind();
+  };
+
+  if (landing) {
+    article().classList.add('loading');
   } else {
+    show();
+    article().replaceChildren();
+    showOnly('document');
     window.scrollTo(0, 0);
   }
-
-  for (const item of prepared.lazy) lazy.observe(item);
-  showRemoteImageNotice(prepared.remoteImages);
-  setHeadings(prepared.headings);
-  refreshFind();
+  addPiece(pieces.next().value);
+  building = (async () => {
+    for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
+      await nextFrame();
+      if (build !== buildGeneration) return;
+      addPiece(piece.value);
+    }
+    if (build === buildGeneration) finish();
+  })();
   settle(generation);
 }
 
 export function showError(message) {
   const generation = unsettle();
+  buildGeneration += 1;
   rememberPlace();
   applyTheme(message.theme);
   lazy.reset();
@@ -127,6 +171,7 @@ export function showError(message) {
 
 export function showEmpty(message) {
   const generation = unsettle();
+  buildGeneration += 1;
   rememberPlace();
   applyTheme(message.theme);
   lazy.reset();
@@ -236,6 +281,7 @@ export function unsettle() {
 const IMAGE_WAIT_MS = 3000;
 
 export async function settle(generation) {
+  await building;
   await nextFrame();
   await nextFrame();
   do {

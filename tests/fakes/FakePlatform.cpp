@@ -102,33 +102,6 @@ std::unique_ptr<SettingsWriter> FakeSettingsStore::OpenForWriting()
     return std::make_unique<FakeSettingsWriter>(*this);
 }
 
-void FakeWindow::SetTitle(std::u16string_view text)
-{
-    title = text;
-    calls.push_back("title " + WideToUtf8(text));
-}
-
-void FakeWindow::StartTimer(std::uint32_t id, std::uint32_t milliseconds)
-{
-    calls.push_back("start-timer " + std::to_string(id) + " " + std::to_string(milliseconds));
-}
-
-void FakeWindow::StopTimer(std::uint32_t id) { calls.push_back("stop-timer " + std::to_string(id)); }
-
-void FakeWindow::Post(AppMessage message)
-{
-    calls.push_back(message == AppMessage::OpenPendingPaths ? "post open-pending-paths" : "post recreate-webview");
-}
-
-void FakeWindow::RestoreAndBringToFront() { calls.push_back("restore-and-bring-to-front"); }
-
-void FakeWindow::SetDarkTitleBar(bool dark) { calls.push_back(dark ? "dark-title-bar on" : "dark-title-bar off"); }
-
-void FakeWindow::ShowMessageBox(std::u16string_view text, std::u16string_view caption)
-{
-    calls.push_back("message-box " + WideToUtf8(caption) + ": " + WideToUtf8(text));
-}
-
 AppHarness::AppHarness(PathSyntax syntax) : fakes(syntax), app(fakes.platform, u"C:\\Program\\Quillory", {})
 {
     app.hwnd = &window;

@@ -13,7 +13,11 @@
 #include "tests/fakes/FakeFilePicker.h"
 #include "tests/fakes/FakeFileSystem.h"
 #include "tests/fakes/FakeLinkOpener.h"
+#include "tests/fakes/FakeProcessSetup.h"
+#include "tests/fakes/FakeSingleInstance.h"
 #include "tests/fakes/FakeWebView.h"
+#include "tests/fakes/FakeWindow.h"
+#include "tests/fakes/FakeWindowSystem.h"
 
 namespace quillory::testing {
 
@@ -70,27 +74,6 @@ public:
     void Put(std::u16string_view name, Value value);
 };
 
-// Records every call the application makes on its window.
-class FakeWindow final : public Window {
-public:
-    std::u16string title;
-    std::vector<std::string> calls;  // in order: "title ...", "start-timer 1 500", "post open-pending-paths", ...
-    bool minimized = false;
-    ClientSize size{1120, 820};
-    std::uint32_t dpi = 96;
-
-    void SetTitle(std::u16string_view text) override;
-    void StartTimer(std::uint32_t id, std::uint32_t milliseconds) override;
-    void StopTimer(std::uint32_t id) override;
-    void Post(AppMessage message) override;
-    void RestoreAndBringToFront() override;
-    bool IsMinimized() const override { return minimized; }
-    ClientSize GetClientSize() const override { return size; }
-    std::uint32_t Dpi() const override { return dpi; }
-    void SetDarkTitleBar(bool dark) override;
-    void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;
-};
-
 // The fakes bundled as the platform of one application.
 struct FakePlatform {
     explicit FakePlatform(PathSyntax syntax = PathSyntax::Windows) : files(syntax) {}
@@ -104,7 +87,12 @@ struct FakePlatform {
     FakeClipboard clipboard;
     FakeLinkOpener links;
     FakeFilePicker filePicker;
-    Platform platform{files, settings, clock, environment, user, webViewRuntime, clipboard, links, filePicker};
+    CallLog startLog;  // the window system, the created window, the lock and the process steps, in order
+    FakeWindowSystem windowSystem{startLog};
+    FakeSingleInstance singleInstance{startLog, clock};
+    FakeProcessSetup process{startLog};
+    Platform platform{files,     settings, clock,      environment,  user,           webViewRuntime,
+                      clipboard, links,    filePicker, windowSystem, singleInstance, process};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

@@ -211,3 +211,41 @@ test('diagrams render near the view only, and one that fails shows its source an
   assert.notEqual(await fill(), lightFill);
   await close();
 });
+
+test('a large document is built in pieces of whole blocks; every piece arrives and the place is still kept', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['big.md']) });
+  const samples = [
+    '<h1>T</h1>\n<p>a\n<strong>b</strong></p>\n<ul>\n<li><p>x</p>\n<h2>in list</h2>\n<ul>\n<li>deep</li>\n</ul>\n</li>\n</ul>\n<p>after</p>\n',
+    '<blockquote>\n<p>q</p>\n<blockquote>\n<h3>nested</h3>\n</blockquote>\n<pre><code>&lt;p&gt;\n&lt;/ul&gt;\n</code></pre>\n</blockquote>\n<table>\n<thead>\n<tr>\n<th>h</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>c</td>\n</tr>\n</tbody>\n</table>\n<hr>\n<ol start="3">\n<li>three</li>\n</ol>\n',
+  ];
+  const split = await page.evaluate(async (htmls) => {
+    const { fragmentChunks } = await import('./js/prepare.js');
+    const parse = (html) => { const t = document.createElement('template'); t.innerHTML = html; return t.innerHTML; };
+    return htmls.map((html) => {
+      const pieces = [...fragmentChunks(html, 8, 8)];
+      return { several: pieces.length > 2, joined: pieces.join('') === html, whole: pieces.map(parse).join('') === parse(html) };
+    });
+  }, samples);
+  assert.deepEqual(split, Array(2).fill({ several: true, joined: true, whole: true }));
+
+  // About 400 KiB: the page shows it in several pieces.
+  const section = (n) => `<h2>Part ${n}</h2>\n${paragraphs(n * 6, n * 6 + 6)}`;
+  const body = Array.from({ length: 300 }, (_, n) => section(n)).join('');
+  await host.showDocument({ html: body });
+  await host.settled();
+  assert.equal(await page.locator('#document h2').count(), 300);
+  await page.evaluate(() => document.querySelectorAll('#document h2')[250].scrollIntoView());
+  await scrollToParagraph(page, 1510);
+  const before = await topBlock(page);
+  await host.showDocument({ html: paragraphs(0, 40, 'Inserted') + body });
+  await host.settled();
+  assertSamePlace(await topBlock(page), before);
+  await page.locator('#outline-toggle').click();
+  assert.equal(await page.locator('.outline-item').count(), 300);
+  await page.locator('#copy-document').click();
+  await page.locator('.outline-item').last().hover();
+  await page.locator('.copy-section[data-section="299"]').click();
+  assert.deepEqual((await host.commands()).slice(-1), ['copy-source|2|1|299|300']);
+  await close();
+});
