@@ -77,8 +77,11 @@ public:
 // The fakes bundled as the platform of one application.
 struct FakePlatform {
     explicit FakePlatform(PathSyntax syntax = PathSyntax::Windows) : files(syntax) {}
+    // Every service fake but the file system, which is a real one (adapter tests).
+    explicit FakePlatform(FileSystem& realFiles) : files(realFiles.Syntax()), fileSystem(&realFiles) {}
 
     FakeFileSystem files;
+    FileSystem* fileSystem = &files;
     FakeSettingsStore settings;
     FakeClock clock;
     FakeEnvironment environment;
@@ -91,7 +94,7 @@ struct FakePlatform {
     FakeWindowSystem windowSystem{startLog};
     FakeSingleInstance singleInstance{startLog, clock};
     FakeProcessSetup process{startLog};
-    Platform platform{files,     settings, clock,      environment,  user,           webViewRuntime,
+    Platform platform{*fileSystem, settings, clock,      environment,  user,           webViewRuntime,
                       clipboard, links,    filePicker, windowSystem, singleInstance, process};
 };
 

@@ -117,12 +117,11 @@ TEST_F(WebViewPolicy, RecreationKeepsTabsAndGivesFoldersNewIds)
     h.app.pageReady = true;
 
     h.View().RaiseProcessFailed(ProcessFailedKind::BrowserProcessExited);
-    EXPECT_EQ(h.window.calls, (std::vector<std::string>{"post recreate-webview"}));
-    EXPECT_TRUE(h.Log().empty()) << "nothing is torn down inside the handler";
+    EXPECT_EQ(h.Log(), (CallLog{"window.post recreate-webview"})) << "nothing is torn down inside the handler";
 
     h.fakes.environment.calls.clear();
     h.app.RecreateWebView();
-    EXPECT_EQ(h.Log(), (CallLog{"controller.close", "runtime.create-environment"}));
+    EXPECT_EQ(h.Log(), (CallLog{"window.post recreate-webview", "controller.close", "runtime.create-environment"}));
     EXPECT_EQ(h.fakes.environment.calls,
               (std::vector<std::string>{"set WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FFFAF9F7"}));
     EXPECT_EQ(h.app.environment, nullptr);
