@@ -4,7 +4,6 @@
 
 namespace quillory {
 
-void QuilloryApp::OnWebMessage(const std::u16string&) {}
 void QuilloryApp::ApplyWindowTheme() {}
 
 }  // namespace quillory

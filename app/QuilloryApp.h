@@ -76,6 +76,14 @@ public:
     void HandleProcessFailed(ProcessFailedArgs& args);
     void ServeDocumentResource(WebResourceRequestedArgs& args);
 
+    // Commands carried out for the page: copying source, following links, the file picker.
+    void CopySource(std::u16string_view argument);
+    bool PutTextOnClipboard(std::u16string_view text);
+    void OpenLink(std::u16string_view target, bool inActiveTab);
+    void OpenLinkedDocument(std::u16string_view path, bool inActiveTab);
+    void ShowOpenDialog();
+    bool filePickerOpen = false;  // from ShowOpenDialog until the picker completes
+
     Platform& instance;
     Window* hwnd = nullptr;
     std::u16string executableFolder;

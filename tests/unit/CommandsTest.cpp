@@ -22,98 +22,155 @@ struct CommandHarness : AppHarness {
         fakes.files.AddFile(u"C:\\Docs\\x.md", "# X\n");
         app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md", u"C:\\Docs\\c.md"});
         TakePosted();
+        before = State();
     }
 
-    // What a command did, in one line: the state it may change and the types of the messages sent.
-    std::string Outcome()
+    // What a command changed: the fields that differ from the state before it, in one line.
+    std::string Changes()
     {
-        std::string outcome = "active=" + std::to_string(app.activeTabId) + " tabs=";
-        for (const DocumentTab& tab : app.tabs) outcome += std::to_string(tab.id) + ":" + WideToUtf8(tab.name) + ",";
-        outcome += " zoom=" + std::to_string(ZoomPercent(app.zoomFactor)) + " theme=" +
-                   std::string(ThemeName(app.theme)) + " width=" + std::string(TextWidthName(app.textWidth)) +
-                   " language=" + std::string(LanguageSettingName(app.language)) +
-                   " pickers=" + std::to_string(fakes.filePicker.requests.size()) +
-                   " saves=" + std::to_string(fakes.settings.saves) + " sent=";
+        const std::vector<std::string> after = State();
+        std::string changes;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i] != before[i]) changes += (changes.empty() ? "" : " ") + after[i];
+        }
+        return changes;
+    }
+
+private:
+    std::vector<std::string> State()
+    {
+        std::string tabList = "tabs=";
+        for (const DocumentTab& tab : app.tabs) tabList += std::to_string(tab.id) + ":" + WideToUtf8(tab.name) + ",";
+        std::string sent = "sent=";
         static const std::regex type(R"re(^\{"type":"(\w+)")re");
         for (const std::string& message : TakePosted()) {
             std::smatch match;
-            outcome += std::regex_search(message, match, type) ? match[1].str() + "," : "?,";
+            sent += std::regex_search(message, match, type) ? match[1].str() + "," : "?,";
         }
-        return outcome;
+        return {"active=" + std::to_string(app.activeTabId),
+                tabList,
+                "zoom=" + std::to_string(ZoomPercent(app.zoomFactor)),
+                "theme=" + std::string(ThemeName(app.theme)),
+                "width=" + std::string(TextWidthName(app.textWidth)),
+                "language=" + std::string(LanguageSettingName(app.language)),
+                "pickers=" + std::to_string(fakes.filePicker.requests.size()),
+                "saves=" + std::to_string(fakes.settings.saves),
+                sent};
     }
+
+    std::vector<std::string> before;
 };
-
-constexpr const char* kUnchanged =
-    "active=3 tabs=1:a.md,2:b.md,3:c.md, zoom=100 theme=system width=narrow language=system pickers=0 saves=0 sent=";
-
-std::string Changed(std::string_view from, std::string_view to)
-{
-    std::string outcome = kUnchanged;
-    return outcome.replace(outcome.find(from), from.size(), to);
-}
 
 TEST(Commands, EachIsRecognisedExactlyAsWrittenOrIgnored)
 {
     struct Case {
         std::u16string message;
-        std::string outcome;
+        std::string changes;
     };
     const Case cases[] = {
-        {u"ready", Changed("sent=", "sent=host,tabs,document,")},
-        {u"Ready", kUnchanged},
-        {u"ready ", kUnchanged},
-        {u"", kUnchanged},
-        {u"open-file", Changed("pickers=0", "pickers=1")},
-        {u"OPEN-FILE", kUnchanged},
-        {u"reload", Changed("sent=", "sent=document,")},
-        {u"reload|", kUnchanged},
-        {u"OPEN-LINK|x.md", Changed("3:c.md,", "3:x.md,").append("tabs,document,")},
-        {u"open-link-tab|x.md",
-         Changed("active=3 tabs=1:a.md,2:b.md,3:c.md,", "active=4 tabs=1:a.md,2:b.md,3:c.md,4:x.md,")
-             .append("tabs,document,")},
-        {u"open-link", kUnchanged},
-        {u"Tab-Activate|1", Changed("active=3", "active=1").append("tabs,document,")},
-        {u"tab-activate|3", kUnchanged},
-        {u"tab-activate|", kUnchanged},
-        {u"tab-activate|0", kUnchanged},
-        {u"tab-activate|-7", kUnchanged},
-        {u"tab-activate|-", kUnchanged},
-        {u"tab-activate|7a", kUnchanged},
-        {u"tab-activate|000000000002", Changed("active=3", "active=2").append("tabs,document,")},
-        {u"tab-activate|1234567890123", kUnchanged},
-        {u"tab-activate|4294967296", kUnchanged},
-        {u"tab-activate|9", kUnchanged},
-        {u"TAB-CLOSE|1", Changed("1:a.md,", "").append("tabs,")},
-        {u"tab-close|3", Changed("active=3 tabs=1:a.md,2:b.md,3:c.md,", "active=2 tabs=1:a.md,2:b.md,")
-                             .append("tabs,document,")},
-        {u"tab-close|+1", kUnchanged},
-        {u"copy-source|", kUnchanged},
-        {u"COPY-SOURCE|5|3|-1|0", Changed("sent=", "sent=copied,")},
-        {u"zoom|IN", Changed("zoom=100", "zoom=110").replace(0, 0, "").append("zoom,")},
-        {u"zoom|bigger", kUnchanged},
-        {u"zoom|", kUnchanged},
-        {u"theme|Dusk", Changed("theme=system", "theme=dusk")},
-        {u"THEME|sepia", kUnchanged},
-        {u"theme|", kUnchanged},
-        {u"width|WIDE", Changed("width=narrow", "width=wide")},
-        {u"language|ja", Changed("language=system", "language=ja")},
-        {u"language|fr", kUnchanged},
-        {u"settings|dark", kUnchanged},
+        {u"ready", "sent=host,tabs,document,"},
+        {u"Ready", ""},
+        {u"ready ", ""},
+        {u"", ""},
+        {u"open-file", "pickers=1"},
+        {u"OPEN-FILE", ""},
+        {u"reload", "sent=document,"},
+        {u"reload|", ""},
+        {u"OPEN-LINK|x.md", "tabs=1:a.md,2:b.md,3:x.md, sent=tabs,document,"},
+        {u"open-link-tab|x.md", "active=4 tabs=1:a.md,2:b.md,3:c.md,4:x.md, sent=tabs,document,"},
+        {u"open-link", ""},
+        {u"Tab-Activate|1", "active=1 sent=tabs,document,"},
+        {u"tab-activate|3", ""},
+        {u"tab-activate|", ""},
+        {u"tab-activate|0", ""},
+        {u"tab-activate|-7", ""},
+        {u"tab-activate|-", ""},
+        {u"tab-activate|7a", ""},
+        {u"tab-activate|+2", ""},
+        {u"tab-activate|000000000002", "active=2 sent=tabs,document,"},
+        {u"tab-activate|1234567890123", ""},
+        {u"TAB-CLOSE|1", "tabs=2:b.md,3:c.md, sent=tabs,"},
+        {u"tab-close|3", "active=2 tabs=1:a.md,2:b.md, sent=tabs,document,"},
+        {u"tab-close|9", ""},
+        {u"copy-source|", ""},
+        {u"COPY-SOURCE|5|3|-1|0", "sent=copied,"},
+        {u"zoom|IN", "zoom=110 saves=1 sent=zoom,"},
+        {u"Zoom|Reset", "saves=1 sent=zoom,"},
+        {u"zoom|bigger", ""},
+        {u"zoom|", ""},
+        {u"theme|Dusk", "theme=dusk saves=1"},
+        {u"width|WIDE", "width=wide saves=1"},
+        {u"language|ja", "language=ja saves=1"},
+        {u"settings|dark", ""},
     };
     for (const Case& c : cases) {
         CommandHarness h;
         h.app.OnWebMessage(c.message);
-        std::string expected = c.outcome;
-        // Every command that stores a setting writes the settings once, also when the value is the same.
-        const bool stores = c.message.size() > 5 && (c.message.find(u'|') != std::u16string::npos) &&
-                            (LowerCase(c.message.substr(0, 5)) == u"zoom|" ? c.message != u"zoom|bigger" &&
-                                                                                  c.message != u"zoom|"
-                                                                            : LowerCase(c.message).starts_with(u"theme|") ||
-                                                                                  LowerCase(c.message).starts_with(u"width|") ||
-                                                                                  LowerCase(c.message).starts_with(u"language|"));
-        if (stores) expected.replace(expected.find("saves=0"), 7, "saves=1");
-        EXPECT_EQ(h.Outcome(), expected) << WideToUtf8(c.message);
+        EXPECT_EQ(h.Changes(), c.changes) << WideToUtf8(c.message);
     }
+}
+
+TEST(Commands, UnknownSettingNamesStoreTheFirstValueWithoutAReply)
+{
+    CommandHarness h;
+    h.app.theme = Theme::Dark;
+    h.app.textWidth = TextWidth::Full;
+    h.app.language = LanguageSetting::Ja;
+    for (const char16_t* message : {u"THEME|sepia", u"width|", u"language|fr"}) h.app.OnWebMessage(message);
+    EXPECT_EQ(h.app.theme, Theme::System);
+    EXPECT_EQ(h.app.textWidth, TextWidth::Narrow);
+    EXPECT_EQ(h.app.language, LanguageSetting::System);
+    EXPECT_EQ(h.fakes.settings.saves, 3);
+    EXPECT_TRUE(h.TakePosted().empty());
+}
+
+TEST(Commands, TabIdsReachTheirFullRange)
+{
+    CommandHarness h;
+    h.app.nextTabId = 4'294'967'295;
+    h.app.OpenPaths({u"C:\\Docs\\x.md"});
+    h.app.OnWebMessage(u"tab-activate|1");
+    h.app.OnWebMessage(u"tab-activate|4294967296");
+    EXPECT_EQ(h.app.activeTabId, 1u);
+    h.app.OnWebMessage(u"tab-close|4294967295");
+    EXPECT_EQ(h.app.tabs.size(), 3u);
+}
+
+TEST(Commands, ZoomStepsThroughTheLevelsAndAlwaysReports)
+{
+    struct Case {
+        double from;
+        std::u16string message;
+        double to;
+    };
+    const Case cases[] = {
+        {1.0, u"zoom|IN", 1.1},   {3.0, u"zoom|in", 3.0},    {0.67, u"zoom|out", 0.5},
+        {0.5, u"zoom|out", 0.5},  {2.5, u"zoom|reset", 1.0}, {1.0005, u"zoom|in", 1.1},
+        {1.2, u"zoom|in", 1.25},  {1.2, u"zoom|out", 1.1},   {1.0, u"zoom|out", 0.9},
+    };
+    for (const Case& c : cases) {
+        CommandHarness h;
+        h.app.zoomFactor = c.from;
+        h.app.OnWebMessage(c.message);
+        EXPECT_EQ(h.app.zoomFactor, c.to) << c.from << " " << WideToUtf8(c.message);
+        EXPECT_EQ(h.TakePosted(),
+                  std::vector<std::string>{R"({"type":"zoom","percent":)" + std::to_string(ZoomPercent(c.to)) + "}"});
+        EXPECT_EQ(h.fakes.settings.saves, 1);
+    }
+}
+
+TEST(Commands, ReloadWithoutAnActiveTabDoesNothingAndAVanishedFileShowsItsError)
+{
+    CommandHarness h;
+    h.fakes.files.Remove(u"C:\\Docs\\c.md");
+    h.app.OnWebMessage(u"reload");
+    const std::vector<std::string> posted = h.TakePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0].starts_with(R"({"type":"error","tabId":3,)")) << posted[0];
+
+    testing::AppHarness empty;
+    empty.app.OnWebMessage(u"reload");
+    EXPECT_TRUE(empty.TakePosted().empty());
 }
 
 }  // namespace
