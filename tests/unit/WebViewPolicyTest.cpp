@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -68,6 +69,17 @@ TEST_F(WebViewPolicy, WindowsPermissionsAndDownloadsAreRefused)
     EXPECT_TRUE(h.View().RaiseDownloadStarting());
     EXPECT_TRUE(h.Log().empty());
     EXPECT_TRUE(h.window.calls.empty());
+}
+
+TEST_F(WebViewPolicy, OnlyStringMessagesReachTheCommands)
+{
+    h.View().RaiseWebMessage(std::nullopt);
+    EXPECT_FALSE(h.app.pageReady);
+    EXPECT_TRUE(h.View().posted.empty());
+
+    h.View().RaiseWebMessage(u"ready");
+    EXPECT_TRUE(h.app.pageReady);
+    EXPECT_FALSE(h.View().posted.empty());
 }
 
 TEST_F(WebViewPolicy, AtMostThreeFailuresAreActedOnPerMinute)
