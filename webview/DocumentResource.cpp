@@ -31,13 +31,11 @@ void QuilloryApp::ServeDocumentResource(WebResourceRequestedArgs& args)
 {
     if (environment == nullptr) return;
     WebViewEnvironment& responses = *environment;
-    const std::u16string url = args.Uri();
-    const std::u16string method = args.Method();
-    if (method != u"GET") return Refuse(responses, args);
+    if (args.Method() != u"GET") return Refuse(responses, args);
 
     std::uint32_t id = 0;
     std::u16string urlPath;
-    if (!ParseDocumentUrl(url, id, urlPath)) return Refuse(responses, args);
+    if (!ParseDocumentUrl(args.Uri(), id, urlPath)) return Refuse(responses, args);
 
     FileSystem& files = instance.files;
     const PathSyntax syntax = files.Syntax();
@@ -64,7 +62,8 @@ void QuilloryApp::ServeDocumentResource(WebResourceRequestedArgs& args)
     std::unique_ptr<ReadableFile> file = files.OpenForReading(path, error);
     if (file == nullptr) return Refuse(responses, args);
 
-    const std::u16string headers = u"Content-Type: " + std::u16string(contentType) + u"\r\n" + std::u16string(kCommonHeaders);
+    const std::u16string headers =
+        u"Content-Type: " + std::u16string(contentType) + u"\r\n" + std::u16string(kCommonHeaders);
     auto response = responses.CreateWebResourceResponse(std::move(file), 200, u"OK", headers);
     if (response != nullptr) args.SetResponse(std::move(response));
 }

@@ -17,7 +17,8 @@ void ShowStartupError(QuilloryApp& app, LocalizedTextId text)
 {
     if (app.hwnd == nullptr) return;
     const std::string_view language = app.InterfaceLanguage();
-    app.hwnd->ShowMessageBox(LocalizedText(text, language), LocalizedText(LocalizedTextId::StartFailureCaption, language));
+    app.hwnd->ShowMessageBox(LocalizedText(text, language),
+                             LocalizedText(LocalizedTextId::StartFailureCaption, language));
 }
 
 // The runtime keeps its profile per user; without a local application data folder it goes beside
@@ -87,7 +88,6 @@ HResult QuilloryApp::OnControllerCreated(HResult result, std::shared_ptr<WebView
         return result;
     }
     controller = std::move(created);
-    webView.reset();
     webView = controller->GetWebView();
 
     ConfigureWebView();

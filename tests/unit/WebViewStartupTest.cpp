@@ -80,7 +80,8 @@ TEST(WebViewStartup, UserDataFolderIsCreatedAndFallsBackToTheExecutableFolder)
         EXPECT_EQ(h.fakes.webViewRuntime.userDataFolder, c.expected);
         FileAttributes attributes;
         SystemError error = 0;
-        EXPECT_TRUE(h.fakes.files.GetAttributes(c.expected, attributes, error) && attributes.isDirectory) << WideToUtf8(c.expected);
+        EXPECT_TRUE(h.fakes.files.GetAttributes(c.expected, attributes, error) && attributes.isDirectory)
+            << WideToUtf8(c.expected);
     }
 }
 
@@ -103,8 +104,9 @@ TEST(WebViewStartup, BackgroundFollowsTheEffectiveTheme)
         h.app.theme = c.theme;
         h.fakes.user.prefersDark = c.systemDark;
         h.Start();
-        EXPECT_EQ(h.fakes.environment.calls, (std::vector<std::string>{"set WEBVIEW2_DEFAULT_BACKGROUND_COLOR=" + c.variable,
-                                                                         kBackgroundRemoved}));
+        const std::vector<std::string> expected = {"set WEBVIEW2_DEFAULT_BACKGROUND_COLOR=" + c.variable,
+                                                   kBackgroundRemoved};
+        EXPECT_EQ(h.fakes.environment.calls, expected);
         EXPECT_NE(std::find(h.Log().begin(), h.Log().end(), "controller.background " + c.background), h.Log().end())
             << c.background;
         EXPECT_FALSE(h.fakes.environment.Get(u"WEBVIEW2_DEFAULT_BACKGROUND_COLOR"));
