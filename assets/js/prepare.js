@@ -36,7 +36,7 @@ export function hasCjk(html) {
 
 // Prepares one piece of the fragment. A document is prepared in pieces that each
 // hold whole top-level blocks; `anchors` carries the heading anchors across them.
-export function prepareChunk(html, { baseUrl, anchors, joinCjk }) {
+export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
   const template = document.createElement('template');
   template.innerHTML = html;
   const root = template.content;
@@ -59,8 +59,24 @@ export function prepareChunk(html, { baseUrl, anchors, joinCjk }) {
   for (const table of root.querySelectorAll('table')) wrapTable(factory, table);
   const remoteImages = prepareImages(root, baseUrl);
   if (joinCjk) joinCjkLineBreaks(root);
+  if (group) groupBlocks(factory, root);
 
   return { fragment: root, headings, lazy, remoteImages };
+}
+
+// A large document's top-level blocks go into groups that are laid out and painted
+// only near the view. Groups, not blocks, because the browser checks every such
+// element on every frame, and a corpus has hundreds of thousands of blocks.
+const BLOCKS_PER_GROUP = 48;
+
+function groupBlocks(factory, root) {
+  const blocks = [...root.children];
+  for (let i = 0; i < blocks.length; i += BLOCKS_PER_GROUP) {
+    const group = factory.createElement('div');
+    group.className = 'block-group';
+    root.insertBefore(group, blocks[i]);
+    group.append(...blocks.slice(i, i + BLOCKS_PER_GROUP));
+  }
 }
 
 // The renderer escapes every "<" of text and code, so each one starts a real tag:

@@ -63,7 +63,7 @@ function rememberPlace() {
 // document appears piece by piece; one that must open at a remembered place or a
 // section is built aside, while the old view stays, and then swapped in whole.
 const FIRST_PIECE = 160 * 1024;
-const NEXT_PIECE = 768 * 1024;
+const NEXT_PIECE = 512 * 1024;
 
 let buildGeneration = 0;
 let building = Promise.resolve();
@@ -90,7 +90,7 @@ export function showDocument(message) {
   const pieces = fragmentChunks(html, FIRST_PIECE, NEXT_PIECE);
   const target = landing ? document.createElement('div') : article();
   const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0 };
-  const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html) };
+  const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
   const addPiece = (piece) => {
     const prepared = prepareChunk(piece, options);
     translateTree(prepared.fragment);
@@ -104,7 +104,6 @@ export function showDocument(message) {
   const show = () => {
     lazy.reset();
     const element = article();
-    element.classList.toggle('large', isLargeDocument(html));
     element.classList.remove('loading');
     const language = documentLanguage(html, currentLanguage());
     if (language) element.lang = language;
