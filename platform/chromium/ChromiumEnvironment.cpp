@@ -1,0 +1,56 @@
+#include "platform/chromium/ChromiumEnvironment.h"
+
+#include <unistd.h>
+
+#include "documents/TextConversion.h"
+#include "platform/chromium/ChromiumEventArgs.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/posix/PathText.h"
+
+namespace quillory::chromium {
+
+// The browser has one page, so an environment makes one view.
+HResult ChromiumEnvironment::CreateController(Window&, ControllerCreated completed)
+{
+    if (controllerCreated_ || browser_->Channel().IsClosed()) return kFail;
+    controllerCreated_ = true;
+    const auto view = std::make_shared<ChromiumWebView>(browser_, files_);
+    view->Start(std::move(completed));
+    return kOk;
+}
+
+// The reason phrase has no place in the browser's response record.
+std::shared_ptr<WebResourceResponse> ChromiumEnvironment::CreateWebResourceResponse(std::unique_ptr<ReadableFile> body,
+                                                                                    std::int32_t status,
+                                                                                    std::u16string_view,
+                                                                                    std::u16string_view headers)
+{
+    return std::make_shared<ChromiumResourceResponse>(std::move(body), status, WideToUtf8(headers));
+}
+
+// The environment exists once the browser has answered its first command: a browser that cannot
+// start, or that exits at once (its profile is in use by another), fails here, from the loop.
+HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, const WebViewEnvironmentOptions& options,
+                                           EnvironmentCreated completed)
+{
+    ChromiumLaunch launch;
+    launch.executable = ChromiumExecutable();
+    launch.userDataFolder = posix::PathBytesFromWide(userDataFolder);
+    launch.browserArguments = SplitBrowserArguments(WideToUtf8(options.additionalBrowserArguments));
+    launch.headless = ShouldRunHeadless();
+    launch.runningAsRoot = ::geteuid() == 0;
+
+    SystemError error = 0;
+    std::shared_ptr<ChromiumBrowser> browser = ChromiumBrowser::Launch(loop_, launch, error);
+    if (browser == nullptr) {
+        loop_.Post([completed] { completed(kFail, nullptr); });
+        return kOk;
+    }
+    FileSystem& files = files_;
+    browser->Channel().Send("Browser.getVersion", "", {}, [browser, &files, completed](const DevToolsReply& reply) {
+        completed(reply.ok ? kOk : kFail, reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files) : nullptr);
+    });
+    return kOk;
+}
+
+}  // namespace quillory::chromium

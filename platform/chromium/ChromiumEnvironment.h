@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/WebView.h"
+#include "platform/chromium/ChromiumBrowser.h"
+
+namespace quillory::chromium {
+
+class ChromiumWebView;
+
+// A started browser, ready to give its one page to a view.
+class ChromiumEnvironment final : public WebViewEnvironment {
+public:
+    ChromiumEnvironment(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files)
+        : browser_(std::move(browser)), files_(files)
+    {
+    }
+
+    HResult CreateController(Window& parent, ControllerCreated completed) override;
+    std::shared_ptr<WebResourceResponse> CreateWebResourceResponse(std::unique_ptr<ReadableFile> body,
+                                                                   std::int32_t status, std::u16string_view reason,
+                                                                   std::u16string_view headers) override;
+
+private:
+    std::shared_ptr<ChromiumBrowser> browser_;
+    FileSystem& files_;
+    bool controllerCreated_ = false;
+};
+
+// Starts one browser per environment, with its own profile folder.
+class ChromiumRuntime final : public WebViewRuntime {
+public:
+    ChromiumRuntime(LoopServices& loop, FileSystem& files) : loop_(loop), files_(files) {}
+
+    HResult CreateEnvironment(std::u16string_view userDataFolder, const WebViewEnvironmentOptions& options,
+                              EnvironmentCreated completed) override;
+
+private:
+    LoopServices& loop_;
+    FileSystem& files_;
+};
+
+}  // namespace quillory::chromium

@@ -1,0 +1,86 @@
+#include <cstring>
+
+#include "documents/TextConversion.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/HostMessageParts.h"
+#include "platform/chromium/JsonText.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+// Up to this size a message goes inside the call itself. Above it, the page fetches the text in
+// parts, which the browser parses about twice as fast as a call argument, and no part comes near
+// the channel's limit once base64-encoded.
+constexpr std::size_t kInlineMessageBytes = 1024 * 1024;
+constexpr std::size_t kMessagePartBytes = 32 * 1024 * 1024;
+
+constexpr std::string_view kDeliver = "function(m){return globalThis.chrome.webview.__deliver(m)}";
+constexpr std::string_view kDeliverParts = "function(u){return globalThis.chrome.webview.__deliverParts(u)}";
+constexpr std::string_view kSetTitle = "function(t){return globalThis.chrome.webview.__setTitle(t)}";
+// A one-time copy listener puts the text on the clipboard exactly as given (a selection would turn
+// CR LF into LF); the key event then runs the browser's own copy command, which needs no
+// permission and no focus.
+constexpr std::string_view kPrepareCopy =
+    "function(t){document.addEventListener('copy',e=>{e.clipboardData.setData('text/plain',t);"
+    "e.preventDefault();e.stopImmediatePropagation();},{capture:true,once:true});}";
+constexpr std::string_view kCopyKeyDown =
+    R"({"type":"rawKeyDown","key":"c","code":"KeyC","windowsVirtualKeyCode":67,"modifiers":2,"commands":["copy"]})";
+constexpr std::string_view kCopyKeyUp =
+    R"({"type":"keyUp","key":"c","code":"KeyC","windowsVirtualKeyCode":67,"modifiers":2})";
+
+}  // namespace
+
+// The message's JSON goes into the call as the argument's value exactly as the core wrote it. It
+// is dropped when there is no page to take it; a raw NUL could only end the command early.
+void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
+{
+    if (state_ != State::Ready || contextId_ == 0 || json.empty()) return;
+    if (std::memchr(json.data(), '\0', json.size()) != nullptr) return;
+    if (json.size() <= kInlineMessageBytes) return CallInPage(kDeliver, json);
+    SendInParts(json);
+}
+
+void ChromiumWebView::SendInParts(std::string_view json)
+{
+    std::string urls = "[";
+    for (std::size_t offset = 0; offset < json.size(); offset += kMessagePartBytes) {
+        const std::string path = std::string(kHostMessagePartPrefix) + std::to_string(nextHostMessagePart_++);
+        hostMessageParts_.emplace(path, std::string(json.substr(offset, kMessagePartBytes)));
+        if (urls.size() > 1) urls += ',';
+        urls += JsonString(path);
+    }
+    urls += ']';
+    CallInPage(kDeliverParts, urls);
+}
+
+// Calls run in the order they were sent. One for a context that has gone in the meantime fails
+// in the browser and is dropped there.
+void ChromiumWebView::CallInPage(std::string_view functionDeclaration, std::string_view argumentJson)
+{
+    std::string params = R"({"executionContextId":)" + std::to_string(contextId_) +
+                         R"(,"functionDeclaration":)" + JsonString(functionDeclaration) +
+                         R"(,"returnByValue":true,"arguments":[{"value":)";
+    params.reserve(params.size() + argumentJson.size() + 4);
+    params += argumentJson;
+    params += "}]}";
+    SendToPage("Runtime.callFunctionOn", params);
+}
+
+void ChromiumWebView::SetDocumentTitle(std::u16string_view title)
+{
+    title_ = title;
+    hasTitle_ = true;
+    if (state_ == State::Ready && contextId_ != 0) CallInPage(kSetTitle, JsonString(WideToUtf8(title)));
+}
+
+bool ChromiumWebView::CopyTextToClipboard(std::u16string_view text)
+{
+    if (state_ != State::Ready || contextId_ == 0) return false;
+    CallInPage(kPrepareCopy, JsonString(WideToUtf8(text)));
+    SendToPage("Input.dispatchKeyEvent", kCopyKeyDown);
+    SendToPage("Input.dispatchKeyEvent", kCopyKeyUp);
+    return true;
+}
+
+}  // namespace quillory::chromium

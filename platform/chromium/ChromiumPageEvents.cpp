@@ -1,0 +1,173 @@
+#include <nlohmann/json.hpp>
+
+#include "documents/TextConversion.h"
+#include "platform/chromium/ChromiumEventArgs.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/JsonText.h"
+#include "protocol/HostNames.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+bool IsReaderUrl(std::string_view url)
+{
+    const std::string prefix = "https://" + std::string(kApplicationHostName) + "/";
+    return url.substr(0, prefix.size()) == prefix || url == "about:blank";
+}
+
+}  // namespace
+
+bool ChromiumWebMessageArgs::TryGetWebMessageAsString(std::u16string& message) const
+{
+    if (json_.empty() || json_.front() != '"') return false;
+    const nlohmann::json parsed = nlohmann::json::parse(json_, nullptr, false);
+    if (!parsed.is_string()) return false;
+    const std::string& text = parsed.get_ref<const std::string&>();
+    std::u16string wide = Utf8ToWide(text);
+    if (wide.empty() && !text.empty()) return false;
+    message = std::move(wide);
+    return true;
+}
+
+template <typename Member>
+void ChromiumWebView::OnPageEvent(const char* method, Member member)
+{
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    browser_->Channel().On(method, [weak, member](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view == nullptr || !view->IsCurrentSession(event.sessionId)) return;
+        ((*view).*member)(event.params);
+    });
+}
+
+// Browser-level events carry no session; page events are taken only from the page's own session.
+void ChromiumWebView::ListenToBrowser()
+{
+    OnPageEvent("Fetch.requestPaused", &ChromiumWebView::OnRequestPaused);
+    OnPageEvent("Runtime.bindingCalled", &ChromiumWebView::OnBindingCalled);
+    OnPageEvent("Runtime.executionContextCreated", &ChromiumWebView::OnContextCreated);
+    OnPageEvent("Page.frameNavigated", &ChromiumWebView::OnFrameNavigated);
+
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    DevToolsPipe& channel = browser_->Channel();
+    channel.On("Runtime.executionContextsCleared", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view != nullptr && view->IsCurrentSession(event.sessionId)) view->ForgetContext();
+    });
+    channel.On("Runtime.executionContextDestroyed", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view == nullptr || !view->IsCurrentSession(event.sessionId)) return;
+        if (event.params.value("executionContextId", std::int64_t{0}) == view->contextId_) view->ForgetContext();
+    });
+    channel.On("Page.javascriptDialogOpening", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view != nullptr && view->IsCurrentSession(event.sessionId)) {
+            view->SendToPage("Page.handleJavaScriptDialog", R"({"accept":false})");
+        }
+    });
+    channel.On("Target.attachedToTarget", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view != nullptr && event.sessionId.empty()) view->OnAttachedToTarget(event.params);
+    });
+    channel.On("Target.targetCrashed", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view != nullptr && event.sessionId.empty()) view->OnTargetCrashed(event.params);
+    });
+    channel.On("Target.targetDestroyed", [weak](const DevToolsEvent& event) {
+        const auto view = weak.lock();
+        if (view != nullptr && event.params.value("targetId", "") == view->targetId_) view->pageClosed_ = true;
+    });
+    channel.On("Browser.downloadWillBegin", [weak](const DevToolsEvent&) {
+        const auto view = weak.lock();
+        if (view == nullptr || view->state_ == State::Closed) return;
+        ChromiumDownloadArgs args;
+        Raise(view->onDownloadStarting_, args, *view);
+    });
+    browser_->SetExitHandler([weak] {
+        if (const auto view = weak.lock()) view->OnBrowserExit();
+    });
+}
+
+// Page messages count only from the main frame's current document; the binding exists in every
+// frame, but only the reader page speaks for the page.
+void ChromiumWebView::OnBindingCalled(const nlohmann::json& params)
+{
+    const std::int64_t context = params.value("executionContextId", std::int64_t{0});
+    if (context == 0 || context != contextId_) return;
+    const std::string name = params.value("name", "");
+    const std::string payload = params.value("payload", "");
+    if (name == "__qlHostPost") {
+        ChromiumWebMessageArgs args(payload);
+        Raise(onWebMessage_, args, *this);
+    } else if (name == "__qlHostNewWindow") {
+        ChromiumNewWindowArgs args;
+        Raise(onNewWindow_, args, *this);
+    }
+}
+
+void ChromiumWebView::OnContextCreated(const nlohmann::json& params)
+{
+    const nlohmann::json context = params.value("context", nlohmann::json::object());
+    const nlohmann::json aux = context.value("auxData", nlohmann::json::object());
+    if (!aux.value("isDefault", false) || aux.value("frameId", "") != targetId_) return;
+    ForgetContext();
+    contextId_ = context.value("id", std::int64_t{0});
+    if (hasTitle_) SetDocumentTitle(title_);
+}
+
+// Parts of a message for the old document will never be fetched: they go with it.
+void ChromiumWebView::ForgetContext()
+{
+    contextId_ = 0;
+    hostMessageParts_.clear();
+}
+
+// Some navigations never pass the request interception (blob: URLs, a dropped file, view-source):
+// when one lands outside the reader, the reader page is loaded again.
+void ChromiumWebView::OnFrameNavigated(const nlohmann::json& params)
+{
+    const nlohmann::json frame = params.value("frame", nlohmann::json::object());
+    if (frame.contains("parentId") || frame.value("id", "") != targetId_) return;
+    if (IsReaderUrl(frame.value("url", "")) || readerUrl_.empty()) return;
+    Navigate(readerUrl_);
+}
+
+void ChromiumWebView::OnAttachedToTarget(const nlohmann::json& params)
+{
+    const nlohmann::json info = params.value("targetInfo", nlohmann::json::object());
+    const std::string targetId = info.value("targetId", "");
+    const std::string session = params.value("sessionId", "");
+    if (targetId.empty() || targetId == targetId_) return;
+    DevToolsPipe& channel = browser_->Channel();
+    if (!session.empty()) channel.Send("Runtime.runIfWaitingForDebugger", "", session);
+    channel.Send("Target.closeTarget", R"({"targetId":)" + JsonString(targetId) + "}");
+}
+
+// The session survives a renderer crash; the context does not, and no event says so.
+void ChromiumWebView::OnTargetCrashed(const nlohmann::json& params)
+{
+    if (state_ == State::Closed || params.value("targetId", "") != targetId_) return;
+    ForgetContext();
+    RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
+}
+
+void ChromiumWebView::OnBrowserExit()
+{
+    if (state_ == State::Closed) return;
+    ForgetContext();
+    if (pageClosed_ && onPageClosed_) {
+        const auto onPageClosed = onPageClosed_;
+        onPageClosed();
+        return;
+    }
+    RaiseProcessFailed(ProcessFailedKind::BrowserProcessExited);
+}
+
+void ChromiumWebView::RaiseProcessFailed(ProcessFailedKind kind)
+{
+    ChromiumProcessFailedArgs args(kind);
+    Raise(onProcessFailed_, args, *this);
+}
+
+}  // namespace quillory::chromium

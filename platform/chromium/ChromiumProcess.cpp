@@ -1,0 +1,207 @@
+#include "platform/chromium/ChromiumProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+extern char** environ;
+
+namespace quillory::chromium {
+
+namespace {
+
+constexpr char kDefaultExecutable[] = "/usr/lib/chromium/chromium";
+// Descriptors the child sees: commands in, replies out.
+constexpr int kChildCommandFd = 3;
+constexpr int kChildReplyFd = 4;
+// The parent's pipe ends are moved above the descriptors the child expects, so that no dup2 in
+// the child is a no-op that leaves close-on-exec set.
+constexpr int kLowestParentFd = 10;
+constexpr int kStopWaitMilliseconds = 3000;
+constexpr int kStopPollMilliseconds = 10;
+
+// Switches the core may pass that must never reach the browser: they would open the sandbox of
+// the page or the channel to others, or are decided here.
+constexpr std::array<std::string_view, 7> kRefusedSwitches = {
+    "--disable-web-security", "--allow-file-access-from-files", "--allow-file-access",
+    "--no-sandbox",           "--user-data-dir",               "--remote-debugging-pipe",
+    "--remote-debugging-address"};
+
+bool IsRefused(std::string_view argument)
+{
+    for (const std::string_view refused : kRefusedSwitches) {
+        if (argument.substr(0, refused.size()) != refused) continue;
+        if (argument.size() == refused.size() || argument[refused.size()] == '=') return true;
+    }
+    return false;
+}
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+posix::UniqueFd MoveAbove(posix::UniqueFd fd)
+{
+    return posix::UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, kLowestParentFd));
+}
+
+void SleepMilliseconds(int milliseconds)
+{
+    timespec interval{0, static_cast<long>(milliseconds) * 1'000'000L};
+    ::nanosleep(&interval, nullptr);
+}
+
+}  // namespace
+
+std::string ChromiumExecutable()
+{
+    const char* chosen = std::getenv("QUILLORY_CHROMIUM");
+    return chosen != nullptr && *chosen != '\0' ? chosen : kDefaultExecutable;
+}
+
+bool ShouldRunHeadless()
+{
+    const char* headless = std::getenv("QUILLORY_HEADLESS");
+    if (headless != nullptr && std::string_view(headless) == "1") return true;
+    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+}
+
+std::vector<std::string> SplitBrowserArguments(std::string_view arguments)
+{
+    std::vector<std::string> split;
+    std::size_t start = 0;
+    while (start < arguments.size()) {
+        const std::size_t end = std::min(arguments.find(' ', start), arguments.size());
+        if (end > start) split.emplace_back(arguments.substr(start, end - start));
+        start = end + 1;
+    }
+    return split;
+}
+
+// The sandbox stays on for every user but root, whom Chromium refuses to run sandboxed. The
+// window starts on an empty page: the reader page is loaded only once its requests are
+// intercepted, so no error page shows first. The omnibox pop-ups are two renderers an
+// application window never uses.
+std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
+{
+    std::vector<std::string> line = {launch.executable, "--remote-debugging-pipe",
+                                     "--user-data-dir=" + launch.userDataFolder,
+                                     "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup"};
+    if (launch.runningAsRoot) line.emplace_back("--no-sandbox");
+    for (const std::string& argument : launch.browserArguments) {
+        if (!IsRefused(argument)) line.push_back(argument);
+    }
+    if (launch.headless) {
+        line.emplace_back("--headless=new");
+        line.emplace_back("about:blank");
+    } else {
+        line.emplace_back("--window-size=1120,820");
+        line.emplace_back("--app=data:text/html,");
+    }
+    return line;
+}
+
+ChromiumProcess::ChromiumProcess(pid_t pid, posix::UniqueFd commandEnd, posix::UniqueFd replyEnd)
+    : pid_(pid), commandEnd_(std::move(commandEnd)), replyEnd_(std::move(replyEnd))
+{
+}
+
+// A browser that writes to a channel we closed must not take us down with SIGPIPE; the child gets
+// the default dispositions and an empty signal mask back, and its own process group so that a
+// terminal's interrupt reaches only us.
+std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& launch, SystemError& error)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+
+    int commandPipe[2];
+    int replyPipe[2];
+    if (::pipe2(commandPipe, O_CLOEXEC) != 0) {
+        error = static_cast<SystemError>(errno);
+        return nullptr;
+    }
+    posix::UniqueFd childCommand(commandPipe[0]);
+    posix::UniqueFd parentCommand(commandPipe[1]);
+    if (::pipe2(replyPipe, O_CLOEXEC) != 0) {
+        error = static_cast<SystemError>(errno);
+        return nullptr;
+    }
+    posix::UniqueFd parentReply(replyPipe[0]);
+    posix::UniqueFd childReply(replyPipe[1]);
+    childCommand = MoveAbove(std::move(childCommand));
+    childReply = MoveAbove(std::move(childReply));
+    parentCommand = MoveAbove(std::move(parentCommand));
+    parentReply = MoveAbove(std::move(parentReply));
+    if (!childCommand || !childReply || !parentCommand || !parentReply) {
+        error = static_cast<SystemError>(errno);
+        return nullptr;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, childCommand.Get(), kChildCommandFd);
+    posix_spawn_file_actions_adddup2(&actions, childReply.Get(), kChildReplyFd);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<std::string> line = ChromiumCommandLine(launch);
+    std::vector<char*> argv;
+    for (std::string& argument : line) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, launch.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        error = static_cast<SystemError>(spawned);
+        return nullptr;
+    }
+    return std::unique_ptr<ChromiumProcess>(new ChromiumProcess(pid, std::move(parentCommand), std::move(parentReply)));
+}
+
+std::optional<int> ChromiumProcess::ExitStatus()
+{
+    if (status_ || pid_ < 0) return status_;
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid_, &status, WNOHANG);
+    if (reaped == pid_) status_ = status;
+    if (reaped < 0 && errno == ECHILD) status_ = 0;  // reaped elsewhere: it is gone all the same
+    return status_;
+}
+
+// With its channel closed the browser exits by itself within a fraction of a second; only one
+// that does not is killed. This is the one wait the adapter makes, and only when tearing down.
+ChromiumProcess::~ChromiumProcess()
+{
+    commandEnd_.Reset();
+    replyEnd_.Reset();
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int waited = 0; waited < kStopWaitMilliseconds && !ExitStatus(); waited += kStopPollMilliseconds) {
+        SleepMilliseconds(kStopPollMilliseconds);
+    }
+    if (ExitStatus()) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+}  // namespace quillory::chromium

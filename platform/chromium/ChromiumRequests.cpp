@@ -1,0 +1,181 @@
+#include <nlohmann/json.hpp>
+
+#include "documents/CaseMapping.h"
+#include "documents/TextConversion.h"
+#include "platform/chromium/AssetFolder.h"
+#include "platform/chromium/Base64.h"
+#include "platform/chromium/ChromiumEventArgs.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/HostMessageParts.h"
+#include "platform/chromium/JsonText.h"
+#include "platform/chromium/UrlParts.h"
+#include "protocol/HostNames.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+// A response body travels base64-encoded inside one command; this keeps it far below the limit.
+constexpr std::uint64_t kMaxResponseBodyBytes = 64ull * 1024 * 1024;
+constexpr std::string_view kRefusalHeaders =
+    R"([{"name":"X-Content-Type-Options","value":"nosniff"},{"name":"Cache-Control","value":"no-store"}])";
+
+std::string HeadersJson(std::string_view contentType)
+{
+    return R"([{"name":"Content-Type","value":)" + JsonString(contentType) +
+           R"(},{"name":"X-Content-Type-Options","value":"nosniff"},{"name":"Cache-Control","value":"no-store"}])";
+}
+
+// "Name: value" lines separated by CR LF, as the core writes them.
+std::string HeaderLinesJson(std::string_view lines)
+{
+    std::string json = "[";
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find("\r\n", start);
+        if (end == std::string_view::npos) end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        start = end + 2;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (json.size() > 1) json += ',';
+        json += R"({"name":)" + JsonString(line.substr(0, colon)) + R"(,"value":)" + JsonString(value) + "}";
+    }
+    return json + "]";
+}
+
+bool ReadBody(ReadableFile& file, std::string& body)
+{
+    SystemError error = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.Read(buffer, sizeof buffer, got, error)) return false;
+        if (got == 0) return true;
+        if (body.size() + got > kMaxResponseBodyBytes) return false;
+        body.append(buffer, got);
+    }
+}
+
+// A '*' matches any run of characters, '/' included, as in the core's filters.
+bool MatchesPattern(std::u16string_view text, std::u16string_view pattern)
+{
+    std::size_t t = 0;
+    std::size_t p = 0;
+    std::size_t starAt = std::u16string_view::npos;
+    std::size_t resumeAt = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starAt = p++;
+            resumeAt = t;
+        } else if (p < pattern.size() && LowerCaseUnit(pattern[p]) == LowerCaseUnit(text[t])) {
+            ++p;
+            ++t;
+        } else if (starAt != std::u16string_view::npos) {
+            p = starAt + 1;
+            t = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+bool HasSuffix(std::string_view text, std::string_view suffix)
+{
+    return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+// The interception patterns also match other hosts whose paths contain our names, so every
+// request is judged on its parsed host. A main-frame document is a navigation: the core may cancel
+// it before anything is served.
+void ChromiumWebView::OnRequestPaused(const nlohmann::json& params)
+{
+    const std::string requestId = params.value("requestId", "");
+    const nlohmann::json request = params.value("request", nlohmann::json::object());
+    const std::string url = request.value("url", "");
+    const std::string method = request.value("method", "GET");
+    const bool navigation = params.value("resourceType", "") == "Document" && params.value("frameId", "") == targetId_;
+    if (requestId.empty()) return;
+
+    if (navigation) {
+        ChromiumNavigationArgs args(Utf8ToWide(url));
+        Raise(onNavigationStarting_, args, *this);
+        if (state_ == State::Closed) return;
+        if (args.Cancelled()) return FailRequest(requestId, "Aborted");
+    }
+
+    const UrlParts parts = SplitUrl(url);
+    if (parts.scheme != "https") return FailRequest(requestId, "BlockedByClient");
+    if (parts.host == kApplicationHostName && IsHostMessagePartPath(parts.path)) {
+        return ServeHostMessagePart(requestId, parts.path);
+    }
+    const auto folder = folders_.find(parts.host);
+    if (folder != folders_.end()) return ServeFromFolder(requestId, folder->second, method, parts.path);
+    if (HasSuffix(parts.host, kDocumentHostSuffix)) return ServeFromHandlers(requestId, url, method);
+    FailRequest(requestId, "BlockedByClient");
+}
+
+void ChromiumWebView::ServeFromFolder(const std::string& requestId, std::u16string_view folder,
+                                      const std::string& method, const std::string& path)
+{
+    const AssetResponse asset = ServeAsset(files_, folder, method, path);
+    if (!asset.found) return FulfilNotFound(requestId);
+    Fulfil(requestId, 200, HeadersJson(asset.contentType), asset.body);
+}
+
+void ChromiumWebView::ServeHostMessagePart(const std::string& requestId, const std::string& path)
+{
+    const auto part = hostMessageParts_.find(path);
+    if (part == hostMessageParts_.end()) return FulfilNotFound(requestId);
+    const std::string bytes = std::move(part->second);
+    hostMessageParts_.erase(part);
+    Fulfil(requestId, 200, HeadersJson("application/json"), bytes);
+}
+
+// A request no handler answered, or one whose response cannot be sent, fails like an unknown host.
+void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std::string& url,
+                                        const std::string& method)
+{
+    const std::u16string wideUrl = Utf8ToWide(url);
+    const bool filtered = std::any_of(resourceFilters_.begin(), resourceFilters_.end(),
+                                      [&wideUrl](const std::u16string& filter) { return MatchesPattern(wideUrl, filter); });
+    if (!filtered) return FailRequest(requestId, "BlockedByClient");
+
+    ChromiumResourceArgs args(wideUrl, Utf8ToWide(method));
+    Raise(onResourceRequested_, args, *this);
+    if (state_ == State::Closed) return;
+    const std::shared_ptr<ChromiumResourceResponse> response = args.Response();
+    if (response == nullptr) return FailRequest(requestId, "BlockedByClient");
+
+    std::string body;
+    if (response->body != nullptr && !ReadBody(*response->body, body)) return FailRequest(requestId, "Failed");
+    Fulfil(requestId, response->status, HeaderLinesJson(response->headers), body);
+}
+
+void ChromiumWebView::Fulfil(const std::string& requestId, int status, std::string_view headersJson,
+                             std::string_view body)
+{
+    std::string params = R"({"requestId":)" + JsonString(requestId) + R"(,"responseCode":)" + std::to_string(status) +
+                         R"(,"responseHeaders":)";
+    params += headersJson;
+    params += R"(,"body":")";
+    params += Base64Encode(body);
+    params += "\"}";
+    SendToPage("Fetch.fulfillRequest", params);
+}
+
+void ChromiumWebView::FulfilNotFound(const std::string& requestId) { Fulfil(requestId, 404, kRefusalHeaders, ""); }
+
+void ChromiumWebView::FailRequest(const std::string& requestId, std::string_view reason)
+{
+    SendToPage("Fetch.failRequest",
+               R"({"requestId":)" + JsonString(requestId) + R"(,"errorReason":)" + JsonString(reason) + "}");
+}
+
+}  // namespace quillory::chromium

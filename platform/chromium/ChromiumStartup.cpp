@@ -1,0 +1,197 @@
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "documents/CaseMapping.h"
+#include "documents/TextConversion.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/JsonText.h"
+#include "platform/chromium/WebViewShimSource.h"
+#include "protocol/HostNames.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+// Every permission name this browser accepts for an override; each is denied for the reader's
+// origin before the page loads, since no event would let us refuse a request as it comes.
+constexpr std::array<std::string_view, 9> kDeniedPermissions = {
+    "geolocation",   "notifications", "camera",         "microphone",     "clipboard-read",
+    "clipboard-write", "midi",        "idle-detection", "display-capture"};
+
+std::string FetchPatterns()
+{
+    const std::string application = "https://" + std::string(kApplicationHostName) + "/*";
+    const std::string documents = "https://*" + std::string(kDocumentHostSuffix) + "/*";
+    return R"({"patterns":[{"urlPattern":)" + JsonString(application) + R"(},{"urlPattern":)" +
+           JsonString(documents) + R"(},{"urlPattern":"*","resourceType":"Document"}]})";
+}
+
+}  // namespace
+
+ChromiumWebView::ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files)
+    : browser_(std::move(browser)), files_(files)
+{
+}
+
+std::uint64_t ChromiumWebView::SendToPage(std::string_view method, std::string_view paramsJson,
+                                          std::function<void(const DevToolsReply&)> onReply)
+{
+    return browser_->Channel().Send(method, paramsJson, sessionId_, std::move(onReply));
+}
+
+bool ChromiumWebView::IsCurrentSession(std::string_view sessionId) const
+{
+    return state_ != State::Closed && !sessionId_.empty() && sessionId == sessionId_;
+}
+
+// The first page target is the view; the browser starts with exactly one. Until start-up has
+// finished, its pending steps own the view.
+void ChromiumWebView::Start(ControllerCreated completed)
+{
+    const std::shared_ptr<ChromiumWebView> self = shared_from_this();
+    DevToolsPipe& channel = browser_->Channel();
+    channel.Send("Target.setDiscoverTargets", R"({"discover":true})");
+    const std::uint64_t sent = channel.Send("Target.getTargets", "", {}, [self, completed](const DevToolsReply& reply) {
+        ChromiumWebView* view = self.get();
+        if (view->state_ != State::Starting) return;
+        if (reply.ok) {
+            for (const nlohmann::json& target : reply.result->value("targetInfos", nlohmann::json::array())) {
+                if (target.value("type", "") != "page") continue;
+                view->targetId_ = target.value("targetId", "");
+                break;
+            }
+        }
+        if (view->targetId_.empty()) return view->FinishStart(completed, kFail);
+        view->Attach(completed);
+    });
+    if (sent == 0) browser_->Loop().Post([self, completed] { self->FinishStart(completed, kFail); });
+}
+
+void ChromiumWebView::Attach(ControllerCreated completed)
+{
+    const std::shared_ptr<ChromiumWebView> self = shared_from_this();
+    const std::string params = R"({"targetId":)" + JsonString(targetId_) + R"(,"flatten":true})";
+    browser_->Channel().Send("Target.attachToTarget", params, {}, [self, completed](const DevToolsReply& reply) {
+        ChromiumWebView* view = self.get();
+        if (view->state_ != State::Starting) return;
+        if (reply.ok) view->sessionId_ = reply.result->value("sessionId", "");
+        if (view->sessionId_.empty()) return view->FinishStart(completed, kFail);
+        view->Prepare(completed);
+    });
+}
+
+// Runtime.enable must come before the first navigation, or new documents get no binding. The
+// browser answers in order, so the reply to the last command means the page is prepared.
+void ChromiumWebView::Prepare(ControllerCreated completed)
+{
+    ListenToBrowser();
+    SendToPage("Fetch.enable", FetchPatterns());
+    SendToPage("Page.enable", "");
+    SendToPage("Runtime.addBinding", R"({"name":"__qlHostPost"})");
+    SendToPage("Runtime.addBinding", R"({"name":"__qlHostNewWindow"})");
+    SendToPage("Page.addScriptToEvaluateOnNewDocument", R"({"source":)" + JsonString(kWebViewShimSource) + "}");
+    SendToPage("Runtime.enable", "");
+
+    DevToolsPipe& channel = browser_->Channel();
+    const std::string origin = JsonString("https://" + std::string(kApplicationHostName));
+    for (const std::string_view permission : kDeniedPermissions) {
+        channel.Send("Browser.setPermission", R"({"permission":{"name":)" + JsonString(permission) +
+                                                  R"(},"setting":"denied","origin":)" + origin + "}");
+    }
+    channel.Send("Browser.setDownloadBehavior", R"({"behavior":"deny","eventsEnabled":true})");
+    // Whatever opens a target the page did not stop is resumed and closed at once: closing it
+    // while it waits would hang the page that opened it.
+    const std::shared_ptr<ChromiumWebView> self = shared_from_this();
+    channel.Send("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})", {},
+                 [self, completed](const DevToolsReply& reply) { self->FinishStart(completed, reply.ok ? kOk : kFail); });
+}
+
+void ChromiumWebView::FinishStart(ControllerCreated completed, HResult result)
+{
+    if (state_ != State::Starting) return;
+    state_ = Failed(result) ? State::Failed : State::Ready;
+    completed(result, Failed(result) ? nullptr : shared_from_this());
+}
+
+HResult ChromiumWebView::Navigate(std::u16string_view uri)
+{
+    if (state_ != State::Ready) return kFail;
+    readerUrl_ = uri;
+    const std::uint64_t sent = SendToPage("Page.navigate", R"({"url":)" + JsonString(WideToUtf8(uri)) + "}");
+    return sent == 0 ? kFail : kOk;
+}
+
+// Visible again means running again; hiding alone changes nothing, the window does that.
+void ChromiumWebView::SetIsVisible(bool visible)
+{
+    if (!visible || !suspended_ || state_ != State::Ready) return;
+    suspended_ = false;
+    SendToPage("Page.setWebLifecycleState", R"({"state":"active"})");
+}
+
+void ChromiumWebView::TrySuspend()
+{
+    if (state_ != State::Ready) return;
+    suspended_ = true;
+    SendToPage("Page.setWebLifecycleState", R"({"state":"frozen"})");
+}
+
+// The browser itself is stopped when its last owner lets it go; from here on nothing is raised.
+void ChromiumWebView::Close()
+{
+    state_ = State::Closed;
+    contextId_ = 0;
+    hostMessageParts_.clear();
+    onWebMessage_.clear();
+    onNavigationStarting_.clear();
+    onNewWindow_.clear();
+    onResourceRequested_.clear();
+    onProcessFailed_.clear();
+    onDownloadStarting_.clear();
+    onPageClosed_ = nullptr;
+}
+
+void ChromiumWebView::SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder)
+{
+    folders_[WideToUtf8(LowerCase(host))] = std::u16string(folder);
+}
+
+void ChromiumWebView::AddWebResourceRequestedFilter(std::u16string_view uriPattern)
+{
+    resourceFilters_.emplace_back(uriPattern);
+}
+
+void ChromiumWebView::AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs> handler)
+{
+    onWebMessage_.push_back(std::move(handler));
+}
+
+void ChromiumWebView::AddNavigationStarting(WebViewHandler<NavigationStartingArgs> handler)
+{
+    onNavigationStarting_.push_back(std::move(handler));
+}
+
+void ChromiumWebView::AddNewWindowRequested(WebViewHandler<NewWindowRequestedArgs> handler)
+{
+    onNewWindow_.push_back(std::move(handler));
+}
+
+// Permissions are denied for the page before it loads and no request is ever raised.
+void ChromiumWebView::AddPermissionRequested(WebViewHandler<PermissionRequestedArgs>) {}
+
+void ChromiumWebView::AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> handler)
+{
+    onResourceRequested_.push_back(std::move(handler));
+}
+
+void ChromiumWebView::AddProcessFailed(WebViewHandler<ProcessFailedArgs> handler)
+{
+    onProcessFailed_.push_back(std::move(handler));
+}
+
+void ChromiumWebView::AddDownloadStarting(WebViewHandler<DownloadStartingArgs> handler)
+{
+    onDownloadStarting_.push_back(std::move(handler));
+}
+
+}  // namespace quillory::chromium

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/WebView.h"
+#include "platform/chromium/ChromiumBrowser.h"
+
+namespace quillory::chromium {
+
+// The reader's view over the browser's one page target: controller, view, its optional groups and
+// settings in one object, since on this platform they live and die together. Every event and
+// completion arrives from the loop through the browser's channel; anything that arrives for a view
+// that is closed, or for a page context that is gone, is dropped.
+class ChromiumWebView final : public WebViewController,
+                              public WebView,
+                              public WebView3,
+                              public WebView4,
+                              public WebViewSettings,
+                              public std::enable_shared_from_this<ChromiumWebView> {
+public:
+    enum class State { Starting, Ready, Failed, Closed };
+
+    ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files);
+    ChromiumWebView(const ChromiumWebView&) = delete;
+    ChromiumWebView& operator=(const ChromiumWebView&) = delete;
+
+    // Attaches to the page target and prepares it; `completed` runs from the loop when it is ready
+    // for Navigate, or with a failure.
+    void Start(ControllerCreated completed);
+
+    State CurrentState() const { return state_; }
+    // The page target, which is also the main frame; empty until started.
+    const std::string& TargetId() const { return targetId_; }
+    // For the window services of this platform, which speak to the same browser.
+    ChromiumBrowser& Browser() { return *browser_; }
+
+    // The title the page must keep, whatever it writes itself (the window shows the page's title).
+    void SetDocumentTitle(std::u16string_view title);
+    // Puts `text` on the clipboard exactly, through a copy in the page: false when no page is there.
+    // The copy happens before any message posted after this call.
+    bool CopyTextToClipboard(std::u16string_view text);
+    // Called instead of a browser failure when the browser ends after its page was closed (the user
+    // closed the window).
+    void SetPageClosedHandler(std::function<void()> handler) { onPageClosed_ = std::move(handler); }
+
+    // WebViewController
+    std::shared_ptr<WebView> GetWebView() override { return shared_from_this(); }
+    void SetBounds(ViewBounds) override {}
+    void SetIsVisible(bool visible) override;
+    void SetZoomFactor(double) override {}
+    void Close() override;
+
+    // WebView
+    WebViewSettings* Settings() override { return this; }
+    HResult Navigate(std::u16string_view uri) override;
+    void PostWebMessageAsJson(std::string_view json) override;
+    void AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs> handler) override;
+    void AddNavigationStarting(WebViewHandler<NavigationStartingArgs> handler) override;
+    void AddNewWindowRequested(WebViewHandler<NewWindowRequestedArgs> handler) override;
+    void AddPermissionRequested(WebViewHandler<PermissionRequestedArgs> handler) override;
+    void AddWebResourceRequestedFilter(std::u16string_view uriPattern) override;
+    void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> handler) override;
+    void AddProcessFailed(WebViewHandler<ProcessFailedArgs> handler) override;
+    WebView3* View3() override { return this; }
+    WebView4* View4() override { return this; }
+
+    // WebView3, WebView4
+    void SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder) override;
+    void TrySuspend() override;
+    void AddDownloadStarting(WebViewHandler<DownloadStartingArgs> handler) override;
+
+    // WebViewSettings. The view's behaviour here is fixed to what the reader sets: scripts and
+    // messages on, dialogs dismissed, no status bar or developer tools, browser keys and zoom
+    // left to the page, no built-in error page. The values are accepted and have no further effect.
+    void SetIsScriptEnabled(bool) override {}
+    void SetIsWebMessageEnabled(bool) override {}
+    void SetAreDefaultScriptDialogsEnabled(bool) override {}
+    void SetIsStatusBarEnabled(bool) override {}
+    void SetAreDevToolsEnabled(bool) override {}
+    void SetAreDefaultContextMenusEnabled(bool) override {}
+    void SetIsZoomControlEnabled(bool) override {}
+    void SetIsBuiltInErrorPageEnabled(bool) override {}
+
+private:
+    // ChromiumStartup.cpp
+    void Attach(ControllerCreated completed);
+    void Prepare(ControllerCreated completed);
+    void FinishStart(ControllerCreated completed, HResult result);
+    void ListenToBrowser();
+
+    // ChromiumPageEvents.cpp
+    void OnBindingCalled(const nlohmann::json& params);
+    void OnContextCreated(const nlohmann::json& params);
+    void OnFrameNavigated(const nlohmann::json& params);
+    void OnAttachedToTarget(const nlohmann::json& params);
+    void OnTargetCrashed(const nlohmann::json& params);
+    void OnBrowserExit();
+    void ForgetContext();
+    void RaiseProcessFailed(ProcessFailedKind kind);
+
+    // ChromiumRequests.cpp
+    void OnRequestPaused(const nlohmann::json& params);
+    void ServeFromFolder(const std::string& requestId, std::u16string_view folder, const std::string& method,
+                         const std::string& path);
+    void ServeHostMessagePart(const std::string& requestId, const std::string& path);
+    void ServeFromHandlers(const std::string& requestId, const std::string& url, const std::string& method);
+    void Fulfil(const std::string& requestId, int status, std::string_view headersJson, std::string_view body);
+    void FulfilNotFound(const std::string& requestId);
+    void FailRequest(const std::string& requestId, std::string_view reason);
+
+    // ChromiumHostMessages.cpp
+    void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson);
+    void SendInParts(std::string_view json);
+
+    // Sends on the page's session; 0 when the channel refused.
+    std::uint64_t SendToPage(std::string_view method, std::string_view paramsJson,
+                             std::function<void(const struct DevToolsReply&)> onReply = {});
+    bool IsCurrentSession(std::string_view sessionId) const;
+    template <typename Member>
+    void OnPageEvent(const char* method, Member member);
+
+    std::shared_ptr<ChromiumBrowser> browser_;
+    FileSystem& files_;
+    State state_ = State::Starting;
+    std::string targetId_;
+    std::string sessionId_;
+    std::int64_t contextId_ = 0;  // the main frame's default context; 0 while there is none
+    std::u16string readerUrl_;    // the last page the core navigated to
+    bool pageClosed_ = false;
+    bool suspended_ = false;
+    std::u16string title_;
+    bool hasTitle_ = false;
+
+    std::map<std::string, std::u16string> folders_;  // lower-case host name -> folder
+    std::vector<std::u16string> resourceFilters_;
+    std::map<std::string, std::string> hostMessageParts_;  // path -> bytes, each served once
+    std::uint64_t nextHostMessagePart_ = 1;
+
+    std::vector<WebViewHandler<WebMessageReceivedArgs>> onWebMessage_;
+    std::vector<WebViewHandler<NavigationStartingArgs>> onNavigationStarting_;
+    std::vector<WebViewHandler<NewWindowRequestedArgs>> onNewWindow_;
+    std::vector<WebViewHandler<WebResourceRequestedArgs>> onResourceRequested_;
+    std::vector<WebViewHandler<ProcessFailedArgs>> onProcessFailed_;
+    std::vector<WebViewHandler<DownloadStartingArgs>> onDownloadStarting_;
+    std::function<void()> onPageClosed_;
+};
+
+}  // namespace quillory::chromium

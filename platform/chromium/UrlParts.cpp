@@ -1,0 +1,44 @@
+#include "platform/chromium/UrlParts.h"
+
+#include <algorithm>
+
+namespace quillory::chromium {
+
+namespace {
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+}  // namespace
+
+// The host is what follows the last '@' of the authority, so "https://app.quillory.invalid@x/"
+// names x, as the browser reads it.
+UrlParts SplitUrl(std::string_view url)
+{
+    UrlParts parts;
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos) {
+        parts.scheme = LowerAscii(url.substr(0, url.find(':')));
+        return parts;
+    }
+    parts.scheme = LowerAscii(url.substr(0, schemeEnd));
+    const std::string_view rest = url.substr(schemeEnd + 3);
+    const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, authorityEnd);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+        authority = authority.substr(0, colon);
+    }
+    parts.host = LowerAscii(authority);
+    const std::string_view afterAuthority = rest.substr(authorityEnd);
+    const std::string_view path = afterAuthority.substr(0, afterAuthority.find_first_of("?#"));
+    parts.path.assign(path.empty() ? std::string_view("/") : path);
+    return parts;
+}
+
+}  // namespace quillory::chromium

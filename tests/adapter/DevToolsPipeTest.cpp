@@ -1,0 +1,172 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/chromium/DevToolsPipe.h"
+
+namespace quillory::chromium {
+namespace {
+
+using posix::UniqueFd;
+
+std::string Frame(std::string_view text) { return std::string(text) + std::string(1, '\0'); }
+
+// The channel between two pipes, with the browser's ends held by the test, which plays the browser.
+class DevToolsPipeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::signal(SIGPIPE, SIG_IGN);
+        int commands[2];
+        int replies[2];
+        ASSERT_EQ(::pipe2(commands, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(replies, O_CLOEXEC), 0);
+        browserReads_.Reset(commands[0]);
+        browserWrites_.Reset(replies[1]);
+        ::fcntl(browserReads_.Get(), F_SETFL, O_NONBLOCK);
+        pipe_ = std::make_unique<DevToolsPipe>(UniqueFd(replies[0]), UniqueFd(commands[1]));
+    }
+
+    void BrowserWrites(std::string_view bytes)
+    {
+        ASSERT_EQ(::write(browserWrites_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Everything the channel has written so far, draining it as it goes.
+    std::string BrowserReadsAll()
+    {
+        std::string seen;
+        char buffer[65536];
+        for (;;) {
+            pipe_->OnWritable();
+            const ssize_t got = ::read(browserReads_.Get(), buffer, sizeof buffer);
+            if (got <= 0 && !pipe_->WantsWrite()) break;
+            if (got > 0) seen.append(buffer, static_cast<std::size_t>(got));
+        }
+        return seen;
+    }
+
+    UniqueFd browserReads_;
+    UniqueFd browserWrites_;
+    std::unique_ptr<DevToolsPipe> pipe_;
+};
+
+TEST_F(DevToolsPipeTest, CommandsAreTextEndedByNulWithTheSessionAtTheTopAndParamsAsGiven)
+{
+    EXPECT_EQ(pipe_->Send("Page.enable", ""), 1u);
+    EXPECT_EQ(pipe_->Send("Runtime.callFunctionOn", R"({"arguments":[{"value":{"a":"\u00e9 1.50"}}]})", "S1"), 2u);
+    EXPECT_EQ(BrowserReadsAll(),
+              Frame(R"({"id":1,"method":"Page.enable"})") +
+                  Frame(R"({"id":2,"method":"Runtime.callFunctionOn","sessionId":"S1","params":)"
+                        R"({"arguments":[{"value":{"a":"\u00e9 1.50"}}]}})"));
+}
+
+TEST_F(DevToolsPipeTest, RepliesAndEventsArriveWhateverTheReadsCut)
+{
+    const std::string stream = Frame(R"({"id":1,"result":{"n":[1,2]}})") +
+                               Frame(R"({"method":"Unknown.event","params":{}})") + Frame("not json") + Frame("[1]") +
+                               Frame(R"({"method":"Runtime.bindingCalled","sessionId":"S","params":{"p":"x"}})") +
+                               Frame(R"({"id":9,"result":{}})") +
+                               Frame(R"({"id":2,"error":{"code":-32000,"message":"gone"}})");
+    // A byte at a time, cuts inside and between messages, and everything in one read.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{30}, stream.size()}) {
+        SetUp();
+        std::vector<std::string> seen;
+        pipe_->Send("Target.getTargets", "", {}, [&seen](const DevToolsReply& reply) {
+            seen.push_back("reply " + reply.result->dump());
+        });
+        pipe_->Send("Page.crash", "", {}, [&seen](const DevToolsReply& reply) {
+            seen.push_back("error " + std::to_string(reply.errorCode) + " " + reply.errorMessage);
+        });
+        pipe_->On("Runtime.bindingCalled", [&seen](const DevToolsEvent& event) {
+            seen.push_back(std::string(event.method) + " " + std::string(event.sessionId) + " " + event.params.dump());
+        });
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            BrowserWrites(stream.substr(at, piece));
+            pipe_->OnReadable();
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"reply {\"n\":[1,2]}", "Runtime.bindingCalled S {\"p\":\"x\"}",
+                                                  "error -32000 gone"}))
+            << "cut every " << piece << " bytes";
+    }
+}
+
+TEST_F(DevToolsPipeTest, LargeCommandDrainsInPiecesAndAsksForWritabilityOnlyWhileItWaits)
+{
+    std::vector<bool> interest;
+    pipe_->SetWriteInterestHandler([&interest](bool wanted) { interest.push_back(wanted); });
+    const std::string value(5 * 1024 * 1024, 'x');
+    const std::string params = R"({"value":")" + value + R"("})";
+    pipe_->Send("Big.command", params);
+    pipe_->Send("Small.command", "");
+    EXPECT_TRUE(pipe_->WantsWrite());
+
+    pipe_->OnWritable();  // the pipe takes only what fits
+    EXPECT_TRUE(pipe_->WantsWrite());
+    const std::string seen = BrowserReadsAll();
+    EXPECT_FALSE(pipe_->WantsWrite());
+    EXPECT_EQ(pipe_->QueuedBytes(), 0u);
+    EXPECT_EQ(interest, (std::vector<bool>{true, false}));
+    const std::string expected =
+        Frame(R"({"id":1,"method":"Big.command","params":)" + params + "}") + Frame(R"({"id":2,"method":"Small.command"})");
+    EXPECT_TRUE(seen == expected) << seen.size() << " bytes instead of " << expected.size();
+}
+
+TEST_F(DevToolsPipeTest, CommandThatWouldReachTheLimitIsRefusedAndTheChannelStaysUsable)
+{
+    const std::string prefix = R"({"id":1,"method":"M","params":)";
+    std::string params(DevToolsPipe::kMaxCommandBytes - prefix.size() - 1 + 1, ' ');
+    params.front() = '"';
+    params.back() = '"';
+    EXPECT_EQ(pipe_->Send("M", params), 0u);
+    EXPECT_FALSE(pipe_->WantsWrite());
+    params.pop_back();
+    params.back() = '"';
+    EXPECT_EQ(pipe_->Send("M", params), 1u);  // one byte less is the largest command answered
+    EXPECT_EQ(pipe_->QueuedBytes(), DevToolsPipe::kMaxCommandBytes + 1);
+}
+
+TEST_F(DevToolsPipeTest, EndOfFileAnswersWaitingCommandsWithAnErrorThenReportsTheCloseOnce)
+{
+    std::vector<std::string> seen;
+    pipe_->Send("A", "", {}, [&seen](const DevToolsReply& reply) { seen.push_back(reply.ok ? "ok" : "failed"); });
+    pipe_->SetClosedHandler([&seen] { seen.push_back("closed"); });
+    browserWrites_.Reset();
+    pipe_->OnReadable();
+    pipe_->OnReadable();
+    EXPECT_EQ(seen, (std::vector<std::string>{"failed", "closed"}));
+    EXPECT_TRUE(pipe_->IsClosed());
+    EXPECT_EQ(pipe_->Send("B", ""), 0u);
+}
+
+TEST_F(DevToolsPipeTest, WriteToABrowserThatHasGoneClosesTheChannel)
+{
+    bool closed = false;
+    pipe_->SetClosedHandler([&closed] { closed = true; });
+    pipe_->Send("A", "");
+    browserReads_.Reset();
+    pipe_->OnWritable();
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(DevToolsPipeTest, HandlerMayDestroyTheChannelWhileMoreMessagesWait)
+{
+    int calls = 0;
+    pipe_->On("E", [this, &calls](const DevToolsEvent&) {
+        ++calls;
+        pipe_.reset();
+    });
+    BrowserWrites(Frame(R"({"method":"E"})") + Frame(R"({"method":"E"})"));
+    pipe_->OnReadable();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pipe_, nullptr);
+}
+
+}  // namespace
+}  // namespace quillory::chromium
