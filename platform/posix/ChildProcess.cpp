@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kReapInterval{20};
 
-// Closes the spawn attributes however starting ends.
+// Releases the spawn file actions however starting ends.
 class SpawnActions {
 public:
     SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
