@@ -2,7 +2,7 @@
 // and digits of every script kept, punctuation dropped, spaces become hyphens,
 // and a repeated anchor gets "-1", "-2", ... in document order.
 
-export function slugify(text) {
+function slugify(text) {
   return text
     .trim()
     .toLowerCase()

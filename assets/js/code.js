@@ -36,7 +36,7 @@ const ALIASES = {
 // Colouring is linear in the text; a giant block stays plain rather than stall.
 const MAX_HIGHLIGHT_CHARS = 200_000;
 
-export function languageFile(name) {
+function languageFile(name) {
   const key = name.toLowerCase();
   const file = ALIASES[key] ?? key;
   return LANGUAGE_FILES.has(file) ? file : null;

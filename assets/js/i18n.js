@@ -170,7 +170,7 @@ const TEXTS = {
   },
 };
 
-export const LANGUAGES = Object.keys(TEXTS);
+const LANGUAGES = Object.keys(TEXTS);
 
 // The host's rule for a locale name: Japanese, Simplified Chinese, else English.
 // Traditional Chinese (by script or region) falls back to English.

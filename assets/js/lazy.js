@@ -51,7 +51,7 @@ export function whenIdle() {
   return new Promise((resolve) => idleWaiters.push(resolve));
 }
 
-export function scheduleScan() {
+function scheduleScan() {
   if (scanScheduled) return;
   scanScheduled = true;
   requestAnimationFrame(() => {

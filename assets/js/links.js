@@ -10,7 +10,7 @@ let jumpTo = () => false;
 let expectFragment = () => {};
 let menuLink = null;
 
-export function followLink(href, newTab) {
+function followLink(href, newTab) {
   if (href.startsWith('#')) {
     jumpTo(href.slice(1));
     return;

@@ -13,11 +13,11 @@ let onCopy = () => {};
 const panel = () => document.getElementById('outline');
 const list = () => document.getElementById('outline-list');
 
-export function isOutlineOpen() {
+function isOutlineOpen() {
   return !panel().hidden;
 }
 
-export function setOutlineOpen(open, { remember = true } = {}) {
+function setOutlineOpen(open, { remember = true } = {}) {
   panel().hidden = !open;
   document.documentElement.classList.toggle('outline-open', open);
   document.getElementById('outline-toggle').setAttribute('aria-expanded', String(open));
@@ -59,7 +59,9 @@ function build() {
     item.append(link, copy);
     return item;
   });
-  list().replaceChildren(...items);
+  const fragment = document.createDocumentFragment();
+  for (const item of items) fragment.append(item);
+  list().replaceChildren(fragment);
   document.getElementById('outline-empty').hidden = headings.length > 0;
   current = -1;
   updateCurrent();

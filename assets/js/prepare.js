@@ -21,7 +21,7 @@ const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
 const HAN = /\p{Script=Han}/u;
 const HANGUL = /\p{Script=Hangul}/u;
 
-export const HEADINGS = 'h1,h2,h3,h4,h5,h6';
+const HEADINGS = 'h1,h2,h3,h4,h5,h6';
 
 // Above this size the blocks of the document are laid out only near the view.
 const LARGE_DOCUMENT = 256 * 1024;

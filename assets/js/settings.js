@@ -30,7 +30,7 @@ export function setPlaceKeeper(keeper) {
   keepPlace = keeper;
 }
 
-export function resolvedTheme() {
+function resolvedTheme() {
   if (settings.theme !== 'system') return settings.theme;
   return darkScheme.matches ? 'dark' : 'light';
 }

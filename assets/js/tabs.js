@@ -16,7 +16,7 @@ export function tabIds() {
   return tabs.map((tab) => tab.id);
 }
 
-export function activateTab(id) {
+function activateTab(id) {
   if (id && id !== activeId) post(`tab-activate|${id}`);
 }
 

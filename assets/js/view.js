@@ -88,14 +88,14 @@ export function showDocument(message) {
   else if (saved && saved.path === path) landing = { place: saved.place };
 
   const pieces = fragmentChunks(html, FIRST_PIECE, NEXT_PIECE);
-  const target = landing ? document.createElement('div') : article();
+  const target = landing ? document.createDocumentFragment() : article();
   const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0 };
   const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
   const addPiece = (piece) => {
     const prepared = prepareChunk(piece, options);
     translateTree(prepared.fragment);
     target.append(prepared.fragment);
-    result.headings.push(...prepared.headings);
+    for (const heading of prepared.headings) result.headings.push(heading);
     result.remoteImages += prepared.remoteImages;
     if (landing) result.lazy.push(prepared.lazy);
     else lazy.observe(prepared.lazy);
@@ -115,7 +115,7 @@ export function showDocument(message) {
   const finish = () => {
     if (landing) {
       show();
-      article().replaceChildren(...target.childNodes);
+      article().replaceChildren(target);
       showOnly('document');
       if (landing.fragment === undefined || !jumpToFragment(landing.fragment)) restorePosition(article(), landing.place);
       for (const items of result.lazy) lazy.observe(items);
