@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "platform/WindowEvent.h"
 #include "settings/SettingValues.h"
 
 namespace quillory {
@@ -66,7 +67,10 @@ public:
     // Commands from the page.
     void OnWebMessage(const std::u16string& message);
 
-    // Main window.
+    // Main window: creation, its events, the hand-off from later launches.
+    bool CreateMainWindow(ShowCommand show);
+    WindowAnswer HandleWindowMessage(const WindowEvent& event);
+    bool ReceiveHandOff(const CopyData* data);
     void ApplyWindowTheme();
 
     // Web-view completions and the handlers that act on the application.
@@ -106,6 +110,9 @@ public:
     TextWidth textWidth = TextWidth::Narrow;
     LanguageSetting language = LanguageSetting::System;
     std::string systemLanguage;
+
+private:
+    void SetMinimized(bool requested);
 };
 
 }  // namespace quillory

@@ -1,7 +1,7 @@
 // The reader page: wires the parts together and speaks with the host.
 
 import { post, onHostMessage } from './host.js';
-import { setLanguage, normalizeLocaleName, translateTree } from './i18n.js';
+import { setLanguage, normalizeLocaleName } from './i18n.js';
 import { settings, applyTheme, applyWidth, applyZoom, applyLanguage, installSettingsControls, onThemeChange } from './settings.js';
 import { renderTabs, installTabStrip, tabIds } from './tabs.js';
 import { installOutline } from './outline.js';
@@ -18,11 +18,9 @@ const root = document.documentElement;
 const article = document.getElementById('document');
 
 function handle(message) {
-  if (message.type !== 'copied') view.unsettle();
   switch (message.type) {
     case 'host':
       root.classList.toggle('can-copy', message.copySource === true);
-      root.classList.toggle('has-tabs', message.tabs === true);
       document.getElementById('tabstrip').hidden = message.tabs !== true;
       document.getElementById('chrome-title').hidden = message.tabs === true;
       applyZoom(message.zoom);
@@ -57,7 +55,7 @@ function handle(message) {
       applyTheme(settings.theme);
       break;
     default:
-      break;
+      return;
   }
   view.settle(view.unsettle());
 }
@@ -74,7 +72,6 @@ function copySection(sectionIndex, button) {
 
 function install() {
   setLanguage(normalizeLocaleName(new URLSearchParams(location.search).get('lang') ?? navigator.language));
-  translateTree(document);
   applyTheme('system');
   applyWidth('narrow');
   installSettingsControls();
