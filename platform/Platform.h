@@ -6,9 +6,12 @@
 #include "platform/FilePicker.h"
 #include "platform/FileSystem.h"
 #include "platform/LinkOpener.h"
+#include "platform/ProcessSetup.h"
 #include "platform/SettingsStore.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserSystem.h"
 #include "platform/WebView.h"
+#include "platform/WindowSystem.h"
 
 namespace quillory {
 
@@ -24,6 +27,9 @@ struct Platform {
     Clipboard& clipboard;
     LinkOpener& links;
     FilePicker& filePicker;
+    WindowSystem& windowSystem;
+    SingleInstance& singleInstance;
+    ProcessSetup& process;
 };
 
 }  // namespace quillory

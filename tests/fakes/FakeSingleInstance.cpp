@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeSingleInstance.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "documents/TextConversion.h"
@@ -94,12 +95,12 @@ bool FakeSingleInstance::SendCopyData(const PeerWindow& window, const CopyData& 
 {
     log_.push_back("instance.send " + std::to_string(window.token) + " " + std::to_string(data.byteCount) +
                    " bytes, time-out " + std::to_string(timeoutMilliseconds));
-    for (const FakePeer& peer : peers) {
+    for (FakePeer& peer : peers) {
         if (peer.window.token != window.token) continue;
         clock_.now += std::min(peer.sendMilliseconds, timeoutMilliseconds);
         if (peer.unreachable || peer.sendMilliseconds >= timeoutMilliseconds) return false;
         received.push_back({window.token, data.tag, data.byteCount, data.bytes == nullptr, Segments(data)});
-        answer = peer.answer;
+        answer = peer.answers.at(std::min(peer.answered++, peer.answers.size() - 1));
         return true;
     }
     return false;

@@ -18,7 +18,8 @@ class FakeClock;
 struct FakePeer {
     PeerWindow window;
     std::u16string image;        // its executable
-    std::intptr_t answer = 1;    // what it answers a hand-off
+    std::vector<std::intptr_t> answers{1};  // what it answers each hand-off in turn; the last repeats
+    std::size_t answered = 0;
     std::uint32_t sendMilliseconds = 0;  // how long each send takes on the fake clock
     bool unreachable = false;    // the send itself fails
 };

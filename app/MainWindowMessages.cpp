@@ -1,0 +1,133 @@
+#include <utility>
+
+#include "app/MainWindow.h"
+#include "app/QuilloryApp.h"
+#include "app/ThemeColours.h"
+#include "settings/SystemTheme.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr WindowSize kMinimumTrackSize{640, 480};  // outer size at 96 DPI
+constexpr std::intptr_t kAccepted = 1;
+
+WindowAnswer Answer(std::intptr_t result = 0)
+{
+    WindowAnswer answer;
+    answer.result = result;
+    return answer;
+}
+
+// Hidden and asked to suspend, the view gives back memory and stops its timers while nobody can
+// see it. How the suspension went does not matter: showing the view resumes it either way.
+void PutViewToRest(WebViewController& controller, WebView* view)
+{
+    controller.SetIsVisible(false);
+    if (view == nullptr) return;
+    if (WebView19* view19 = view->View19()) view19->SetMemoryUsageTargetLevel(MemoryUsageTargetLevel::Low);
+    if (WebView3* view3 = view->View3()) view3->TrySuspend();
+}
+
+// Making the view visible is what resumes it; there is no separate resume call.
+void WakeView(WebViewController& controller, WebView* view)
+{
+    WebView19* view19 = view != nullptr ? view->View19() : nullptr;
+    if (view19 != nullptr) view19->SetMemoryUsageTargetLevel(MemoryUsageTargetLevel::Normal);
+    controller.SetIsVisible(true);
+}
+
+}  // namespace
+
+WindowAnswer QuilloryApp::HandleWindowMessage(const WindowEvent& event)
+{
+    switch (event.kind) {
+    case WindowEventKind::Destroyed:
+        if (hwnd != nullptr) hwnd->StopTimer(Window::kFileWatchTimer);
+        if (controller != nullptr) controller->Close();
+        instance.windowSystem.Quit(0);
+        return Answer();
+
+    case WindowEventKind::Resized:
+        SetMinimized(event.minimized);
+        if (!event.minimized) UpdateWebViewBounds();
+        return Answer();
+
+    case WindowEventKind::EraseBackground: {
+        WindowAnswer answer = Answer(1);
+        answer.fillBackground = ThemeBackgroundColor(EffectiveTheme(theme, SystemUsesDarkTheme(instance.user)));
+        return answer;
+    }
+
+    // Any setting change may be the colour scheme; telling them apart is not worth the risk of
+    // missing one. A minimized window tells the page once, on restore.
+    case WindowEventKind::SettingChanged:
+        if (theme != Theme::System) return Answer();
+        ApplyWindowTheme();
+        if (minimized) {
+            themeChangePending = true;
+        } else {
+            SendTheme();
+        }
+        return Answer();
+
+    case WindowEventKind::MinMaxInfo: {
+        if (hwnd == nullptr) return Answer();
+        const std::uint32_t dpi = hwnd->Dpi();
+        WindowAnswer answer = Answer();
+        answer.minimumTrackSize = WindowSize{ScaleForDpi(kMinimumTrackSize.width, dpi),
+                                             ScaleForDpi(kMinimumTrackSize.height, dpi)};
+        return answer;
+    }
+
+    case WindowEventKind::CopyData:
+        return Answer(ReceiveHandOff(event.copyData) ? kAccepted : 0);
+
+    case WindowEventKind::Timer:
+        if (event.timerId == Window::kFileWatchTimer) PollActiveTab();
+        return Answer();
+
+    // The move reports a resize, which places the view.
+    case WindowEventKind::DpiChanged:
+        if (hwnd != nullptr) hwnd->MoveTo(event.suggestedRect);
+        return Answer();
+
+    case WindowEventKind::OpenPendingPaths:
+        OpenPaths(std::exchange(pendingPaths, {}));
+        return Answer();
+
+    case WindowEventKind::RecreateWebView:
+        RecreateWebView();
+        return Answer();
+
+    case WindowEventKind::Other:
+        break;
+    }
+    WindowAnswer answer;
+    answer.useDefault = true;
+    return answer;
+}
+
+// While minimized the reader does no work: no polling, a hidden and suspended view. Restoring
+// polls at once, so a file that changed meanwhile is looked at before the first tick.
+void QuilloryApp::SetMinimized(bool requested)
+{
+    if (requested == minimized) return;
+    minimized = requested;
+
+    if (minimized) {
+        if (hwnd != nullptr) hwnd->StopTimer(Window::kFileWatchTimer);
+        if (controller != nullptr) PutViewToRest(*controller, webView.get());
+        return;
+    }
+
+    if (controller != nullptr) WakeView(*controller, webView.get());
+    if (hwnd != nullptr) hwnd->StartTimer(Window::kFileWatchTimer, Window::kFileWatchMilliseconds);
+    if (themeChangePending) {
+        themeChangePending = false;
+        SendTheme();
+    }
+    PollActiveTab();
+}
+
+}  // namespace quillory
