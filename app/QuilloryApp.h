@@ -47,7 +47,7 @@ public:
     void PollActiveTab();
 
     // Messages to the page.
-    void PostToPage(std::string message);
+    void PostToPage(std::string_view message);
     void SendTabs();
     void SendEmpty();
     void SendDocument(const DocumentTab& tab, LoadedDocument& document);

@@ -19,7 +19,7 @@ HtmlBuffer& HtmlBuffer::operator=(HtmlBuffer&& other) noexcept
     return *this;
 }
 
-bool HtmlBuffer::Resize(std::size_t capacity)
+bool HtmlBuffer::Reallocate(std::size_t capacity)
 {
     void* resized = std::realloc(data_.get(), capacity == 0 ? 1 : capacity);
     if (resized == nullptr) return false;
@@ -29,7 +29,7 @@ bool HtmlBuffer::Resize(std::size_t capacity)
     return true;
 }
 
-bool HtmlBuffer::Reserve(std::size_t capacity) { return capacity <= capacity_ || Resize(capacity); }
+bool HtmlBuffer::Reserve(std::size_t capacity) { return capacity <= capacity_ || Reallocate(capacity); }
 
 bool HtmlBuffer::Append(const char* text, std::size_t size)
 {
@@ -42,7 +42,14 @@ bool HtmlBuffer::Append(const char* text, std::size_t size)
 
 void HtmlBuffer::ShrinkToFit()
 {
-    if (capacity_ > size_) Resize(size_);
+    if (capacity_ > size_) Reallocate(size_);
+}
+
+bool HtmlBuffer::Resize(std::size_t size)
+{
+    if (size > capacity_ && !Reallocate(size)) return false;
+    size_ = size;
+    return true;
 }
 
 void HtmlBuffer::Release()

@@ -23,10 +23,13 @@ public:
     bool Reserve(std::size_t capacity);
     bool Append(const char* text, std::size_t size);
     void ShrinkToFit();
+    // Makes the text `size` bytes long, keeping what fits; bytes added are the caller's to write.
+    bool Resize(std::size_t size);
     // Gives the memory back.
     void Release();
 
     const char* data() const { return data_ ? data_.get() : ""; }
+    char* data() { return data_.get(); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
@@ -37,7 +40,7 @@ private:
     struct Free {
         void operator()(char* p) const { std::free(p); }
     };
-    bool Resize(std::size_t capacity);
+    bool Reallocate(std::size_t capacity);
 
     std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;

@@ -113,11 +113,12 @@ std::string_view EscapeAt(const char* data, std::size_t i, std::size_t size, std
     }
 }
 
-}  // namespace
-
-// Clean runs are found a word (or a vector) at a time and copied in one piece when an escape or
-// the end interrupts them; documents are mostly clean, so most of the text is copied in bulk.
-void AppendJsonString(std::string& out, std::string_view text)
+// Hands the escaped text to `emit` piece by piece. Clean runs are found a word (or a vector) at a
+// time and handed over in one piece when an escape or the end interrupts them; documents are
+// mostly clean, so most of the text moves in bulk. Every byte is read before any output that
+// stands for it is emitted, so the output may overwrite the input behind the read position.
+template <typename Emit>
+void ForEachJsonPiece(std::string_view text, Emit emit)
 {
     const char* data = text.data();
     const std::size_t size = text.size();
@@ -128,13 +129,36 @@ void AppendJsonString(std::string& out, std::string_view text)
         std::size_t consumed = 1;
         const std::string_view escape = EscapeAt(data, i, size, consumed, buffer);
         if (!escape.empty()) {
-            out.append(data + runStart, i - runStart);
-            out.append(escape);
+            emit(data + runStart, i - runStart);
+            emit(escape.data(), escape.size());
             runStart = i + consumed;
         }
         i = NextCandidate(data, i + consumed, size);
     }
-    out.append(data + runStart, size - runStart);
+    emit(data + runStart, size - runStart);
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    ForEachJsonPiece(text, [&out](const char* piece, std::size_t size) { out.append(piece, size); });
+}
+
+std::size_t JsonStringLength(std::string_view text)
+{
+    std::size_t length = 0;
+    ForEachJsonPiece(text, [&length](const char*, std::size_t size) { length += size; });
+    return length;
+}
+
+char* WriteJsonString(std::string_view text, char* out)
+{
+    ForEachJsonPiece(text, [&out](const char* piece, std::size_t size) {
+        std::memmove(out, piece, size);
+        out += size;
+    });
+    return out;
 }
 
 }  // namespace quillory

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstring>
 
 #include "app/QuilloryApp.h"
 #include "documents/LoadedDocument.h"
@@ -61,7 +62,7 @@ void AppendTabHeader(std::string& out, std::string_view type, const DocumentTab&
 
 // Nothing is queued while the page cannot receive: it is sent the whole state again when it next
 // says "ready". The text is checked strictly so that the page never receives a broken message.
-void QuilloryApp::PostToPage(std::string message)
+void QuilloryApp::PostToPage(std::string_view message)
 {
     if (!PageCanReceive(*this)) return;
     if (message.empty() || !IsValidUtf8(message)) return;
@@ -94,25 +95,35 @@ void QuilloryApp::SendEmpty()
     PostToPage(std::move(message));
 }
 
-// A document can be 32 MiB of HTML: the message is sized once for the HTML and its escapes, and
-// the HTML is released as soon as it has been copied, so at most two large buffers live at once.
+// A document can be 32 MiB of HTML. The message is built inside the HTML's own buffer: the buffer
+// grows (by remapping, not copying) to the message's length, the HTML moves to its end, and the
+// escaped text is written from the front, never overtaking the HTML still to be read. So the
+// message costs no second buffer and no first touch of fresh memory.
 void QuilloryApp::SendDocument(const DocumentTab& tab, LoadedDocument& document)
 {
     if (!PageCanReceive(*this)) return;
-    std::string message;
-    message.reserve(document.html.size() + document.html.size() / 8 + 1024);
-    AppendTabHeader(message, "document", tab, theme);
-    message += ",\"documentBaseUrl\":\"https://";
-    message += DocumentHostName(tab.folderId);
-    message += "/\",\"sourceBytes\":";
-    AppendUnsigned(message, document.sourceBytes);
-    message += ",\"hasMermaid\":";
-    AppendBool(message, document.hasMermaid);
-    message += ",\"html\":";
-    AppendText(message, std::string_view(document.html));
-    message += '}';
-    { const auto released = std::move(document.html); }
-    PostToPage(std::move(message));
+    std::string head;
+    AppendTabHeader(head, "document", tab, theme);
+    head += ",\"documentBaseUrl\":\"https://";
+    head += DocumentHostName(tab.folderId);
+    head += "/\",\"sourceBytes\":";
+    AppendUnsigned(head, document.sourceBytes);
+    head += ",\"hasMermaid\":";
+    AppendBool(head, document.hasMermaid);
+    head += ",\"html\":\"";
+    constexpr std::string_view kTail = "\"}";
+
+    HtmlBuffer message = std::move(document.html);
+    const std::size_t htmlSize = message.size();
+    const std::size_t escapedSize = JsonStringLength(message.view());
+    const std::size_t htmlStart = head.size() + escapedSize - htmlSize;
+    if (!message.Resize(head.size() + escapedSize + kTail.size())) return;
+    char* text = message.data();
+    std::memmove(text + htmlStart, text, htmlSize);
+    char* end = WriteJsonString({text + htmlStart, htmlSize}, text + head.size());
+    std::memcpy(text, head.data(), head.size());
+    std::memcpy(end, kTail.data(), kTail.size());
+    PostToPage(message.view());
 }
 
 void QuilloryApp::SendError(const DocumentTab& tab, std::u16string_view text)
