@@ -81,29 +81,47 @@ void ChromiumWebView::Attach(ControllerCreated completed)
 }
 
 // Runtime.enable must come before the first navigation, or new documents get no binding. The
-// browser answers in order, so the reply to the last command means the page is prepared.
+// page's session and the browser answer independently of each other, so the view is ready only
+// once every step has been answered; a failed step of the page's own preparation fails the start.
+// Permission names the browser does not know are no reason to fail.
 void ChromiumWebView::Prepare(ControllerCreated completed)
 {
     ListenToBrowser();
-    SendToPage("Fetch.enable", FetchPatterns());
-    SendToPage("Page.enable", "");
-    SendToPage("Runtime.addBinding", R"({"name":"__qlHostPost"})");
-    SendToPage("Runtime.addBinding", R"({"name":"__qlHostNewWindow"})");
-    SendToPage("Page.addScriptToEvaluateOnNewDocument", R"({"source":)" + JsonString(kWebViewShimSource) + "}");
-    SendToPage("Runtime.enable", "");
+    struct Progress {
+        int waiting = 0;
+        bool failed = false;
+    };
+    const auto progress = std::make_shared<Progress>();
+    const std::shared_ptr<ChromiumWebView> self = shared_from_this();
+    const auto step = [self, progress, completed](bool required) {
+        ++progress->waiting;
+        return [self, progress, completed, required](const DevToolsReply& reply) {
+            if (required && !reply.ok) progress->failed = true;
+            if (--progress->waiting == 0) self->FinishStart(completed, progress->failed ? kFail : kOk);
+        };
+    };
+
+    SendToPage("Fetch.enable", FetchPatterns(), step(true));
+    SendToPage("Page.enable", "", step(true));
+    SendToPage("Runtime.addBinding", R"({"name":"__qlHostPost"})", step(true));
+    SendToPage("Runtime.addBinding", R"({"name":"__qlHostNewWindow"})", step(true));
+    SendToPage("Page.addScriptToEvaluateOnNewDocument", R"({"source":)" + JsonString(kWebViewShimSource) + "}",
+               step(true));
+    SendToPage("Runtime.enable", "", step(true));
 
     DevToolsPipe& channel = browser_->Channel();
     const std::string origin = JsonString("https://" + std::string(kApplicationHostName));
     for (const std::string_view permission : kDeniedPermissions) {
-        channel.Send("Browser.setPermission", R"({"permission":{"name":)" + JsonString(permission) +
-                                                  R"(},"setting":"denied","origin":)" + origin + "}");
+        channel.Send("Browser.setPermission",
+                     R"({"permission":{"name":)" + JsonString(permission) + R"(},"setting":"denied","origin":)" +
+                         origin + "}",
+                     {}, step(false));
     }
-    channel.Send("Browser.setDownloadBehavior", R"({"behavior":"deny","eventsEnabled":true})");
+    channel.Send("Browser.setDownloadBehavior", R"({"behavior":"deny","eventsEnabled":true})", {}, step(true));
     // Whatever opens a target the page did not stop is resumed and closed at once: closing it
     // while it waits would hang the page that opened it.
-    const std::shared_ptr<ChromiumWebView> self = shared_from_this();
     channel.Send("Target.setAutoAttach", R"({"autoAttach":true,"waitForDebuggerOnStart":true,"flatten":true})", {},
-                 [self, completed](const DevToolsReply& reply) { self->FinishStart(completed, reply.ok ? kOk : kFail); });
+                 step(true));
 }
 
 void ChromiumWebView::FinishStart(ControllerCreated completed, HResult result)

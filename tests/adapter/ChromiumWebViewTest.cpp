@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/TextConversion.h"
+#include "platform/chromium/ChromiumEnvironment.h"
+#include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/EventLoopServices.h"
+#include "platform/posix/EventLoop.h"
+#include "platform/posix/PathText.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "tests/adapter/ScopedVariable.h"
+#include "tests/fakes/FakeWindow.h"
+
+namespace quillory::chromium {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Everything a page can ask of its host, echoed back as strings: each message it receives, the
+// outcome of window.open, and the status of a request for a path outside the assets folder.
+constexpr std::string_view kTestPage = R"(<!doctype html><title>page title</title>
+<script type="module" src="js/test.mjs"></script>)";
+constexpr std::string_view kTestScript = R"(
+const post = (text) => chrome.webview.postMessage(text);
+chrome.webview.addEventListener('message', (e) => {
+  const text = typeof e.data.text === 'string' ? e.data.text.length : 0;
+  post('got ' + e.data.n + ' ' + text + ' ' + document.title);
+});
+post('open ' + String(window.open('https://example.com/')));
+fetch('/%2E%2E/secret.txt').then((r) => post('outside ' + r.status), () => post('outside failed'));
+fetch('https://d1.docs.quillory.invalid/pic.png').then((r) => r.text()).then((t) => post('image ' + t), () => post('image failed'));
+post('ready');
+)";
+
+// A real headless browser started through the runtime, with a fresh profile and assets folder,
+// on the program's loop; the loop gives up after a bounded time and the browser is always stopped.
+class ChromiumWebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::access(ChromiumExecutable().c_str(), X_OK) != 0) GTEST_SKIP() << "no browser at " << ChromiumExecutable();
+        std::string pattern = (fs::temp_directory_path() / "quillory-chromium-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = fs::canonical(pattern);
+        fs::create_directories(root_ / "assets" / "js");
+        Write(root_ / "assets" / "test.html", kTestPage);
+        Write(root_ / "assets" / "js" / "test.mjs", kTestScript);
+        Write(root_ / "secret.txt", "secret");
+        deadline_ = loop_.AddTimer(20s, false, [this] {
+            timedOut_ = true;
+            loop_.Quit();
+        });
+    }
+
+    void TearDown() override
+    {
+        view_.reset();
+        environment_.reset();
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    static void Write(const fs::path& path, std::string_view contents)
+    {
+        std::ofstream(path, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    }
+
+    std::u16string Wide(const fs::path& path) { return posix::WideFromPathBytes(path.string()); }
+
+    // Runs the loop until the view is ready to navigate, or fails.
+    bool StartView()
+    {
+        WebViewEnvironmentOptions options;
+        options.additionalBrowserArguments = u"--disable-gpu --no-first-run --disable-web-security";
+        runtime_.CreateEnvironment(Wide(root_ / "profile"), options,
+                                   [this](HResult result, std::shared_ptr<WebViewEnvironment> created) {
+                                       environment_ = std::move(created);
+                                       if (Failed(result) || environment_ == nullptr) {
+                                           loop_.Quit();
+                                           return result;
+                                       }
+                                       return environment_->CreateController(
+                                           window_, [this](HResult made, std::shared_ptr<WebViewController> controller) {
+                                               view_ = std::dynamic_pointer_cast<ChromiumWebView>(controller);
+                                               loop_.Quit();
+                                               return made;
+                                           });
+                                   });
+        loop_.Run();
+        return view_ != nullptr && !timedOut_;
+    }
+
+    // Runs the loop until the page has sent `count` messages in all.
+    void RunUntilMessages(std::size_t count)
+    {
+        awaited_ = count;
+        if (messages_.size() < awaited_) loop_.Run();
+    }
+
+    void Listen()
+    {
+        view_->AddWebMessageReceived([this](WebMessageReceivedArgs& args) {
+            std::u16string text;
+            messages_.push_back(args.TryGetWebMessageAsString(text) ? WideToUtf8(text) : "(not a string)");
+            if (messages_.size() >= awaited_) loop_.Quit();
+        });
+    }
+
+    posix::EventLoop loop_;
+    EventLoopServices services_{loop_};
+    posix::PosixFileSystem files_;
+    ChromiumRuntime runtime_{services_, files_};
+    testing::FakeWindow window_;
+    posix::ScopedVariable headless_{"QUILLORY_HEADLESS", "1"};
+    fs::path root_;
+    posix::EventLoop::Id deadline_ = 0;
+    bool timedOut_ = false;
+    std::shared_ptr<WebViewEnvironment> environment_;
+    std::shared_ptr<ChromiumWebView> view_;
+    std::vector<std::string> messages_;
+    std::size_t awaited_ = 0;
+};
+
+TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    std::vector<std::string> newWindows;
+    view_->AddNewWindowRequested([&newWindows](NewWindowRequestedArgs&) { newWindows.emplace_back("requested"); });
+    view_->AddWebResourceRequestedFilter(u"https://*.docs.quillory.invalid/*");
+    view_->AddWebResourceRequested([this](WebResourceRequestedArgs& args) {
+        Write(root_ / "pic.png", "picture bytes");
+        SystemError error = 0;
+        args.SetResponse(environment_->CreateWebResourceResponse(files_.OpenForReading(Wide(root_ / "pic.png"), error),
+                                                                 200, u"OK",
+                                                                 u"Content-Type: image/png\r\nAccess-Control-Allow-Origin: *"));
+    });
+    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
+    view_->SetDocumentTitle(u"Host title \u2713");
+    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
+
+    RunUntilMessages(4);
+    ASSERT_FALSE(timedOut_) << ::testing::PrintToString(messages_);
+    // The two fetches may finish in either order; the rest is the page's own order.
+    ASSERT_EQ(messages_.size(), 4u) << ::testing::PrintToString(messages_);
+    EXPECT_EQ(messages_[0], "open null");
+    EXPECT_EQ(messages_[1], "ready");
+    std::vector<std::string> fetched(messages_.begin() + 2, messages_.end());
+    std::sort(fetched.begin(), fetched.end());
+    EXPECT_EQ(fetched, (std::vector<std::string>{"image picture bytes", "outside 404"}));
+    EXPECT_EQ(newWindows.size(), 1u);
+
+    // The large one travels by reference; the page still sees all three in the order posted.
+    const std::string big = R"({"n":2,"text":")" + std::string(3 * 1024 * 1024, 'x') + R"("})";
+    view_->PostWebMessageAsJson(R"({"n":1})");
+    view_->PostWebMessageAsJson(big);
+    view_->PostWebMessageAsJson(R"({"n":3,"text":"\u2028\"q\"\r\n"})");
+    RunUntilMessages(7);
+    ASSERT_FALSE(timedOut_);
+    EXPECT_EQ(std::vector<std::string>(messages_.begin() + 4, messages_.end()),
+              (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 3145728 Host title \u2713",
+                                        "got 3 6 Host title \u2713"}));
+}
+
+TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    std::vector<std::string> navigations;
+    view_->AddNavigationStarting([&navigations](NavigationStartingArgs& args) {
+        navigations.push_back(WideToUtf8(args.Uri()));
+        if (args.Uri().find(u"app.quillory.invalid") == std::u16string::npos) args.Cancel();
+    });
+    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
+    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
+    RunUntilMessages(4);
+    ASSERT_FALSE(timedOut_);
+
+    ASSERT_EQ(view_->Navigate(u"https://example.com/elsewhere"), kOk);
+    view_->PostWebMessageAsJson(R"({"n":1})");
+    RunUntilMessages(messages_.size() + 1);
+    ASSERT_FALSE(timedOut_);
+    EXPECT_EQ(messages_.back(), "got 1 0 page title");
+    EXPECT_EQ(navigations, (std::vector<std::string>{"https://app.quillory.invalid/test.html",
+                                                     "https://example.com/elsewhere"}));
+}
+
+}  // namespace
+}  // namespace quillory::chromium
