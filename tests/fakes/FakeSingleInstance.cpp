@@ -98,7 +98,7 @@ bool FakeSingleInstance::SendCopyData(const PeerWindow& window, const CopyData& 
     for (FakePeer& peer : peers) {
         if (peer.window.token != window.token) continue;
         clock_.now += std::min(peer.sendMilliseconds, timeoutMilliseconds);
-        if (peer.unreachable || peer.sendMilliseconds >= timeoutMilliseconds) return false;
+        if (peer.sendMilliseconds >= timeoutMilliseconds) return false;
         received.push_back({window.token, data.tag, data.byteCount, data.bytes == nullptr, Segments(data)});
         answer = peer.answers.at(std::min(peer.answered++, peer.answers.size() - 1));
         return true;

@@ -46,7 +46,6 @@ void FakeWindow::MoveTo(WindowRect outer)
 {
     Record("move " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " " +
            std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top));
-    rect = outer;
     WindowEvent resized;
     resized.kind = WindowEventKind::Resized;
     Raise(resized);

@@ -36,7 +36,6 @@ public:
     // one sequence orders it against the other fakes' calls.
     WindowEventHandler handler;
     CallLog* journal = nullptr;
-    WindowRect rect;
     void Show(ShowCommand command) override;
     void MoveTo(WindowRect outer) override;
     WindowAnswer Raise(const WindowEvent& event);

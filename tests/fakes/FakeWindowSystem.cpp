@@ -12,11 +12,7 @@ Window* FakeWindowSystem::CreateMainWindow(const MainWindowOptions& options, Win
                    " background " + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
                    std::to_string(c.blue) + " icon " + std::to_string(options.iconResource));
     if (failCreation) return nullptr;
-    created = options;
-    createdClassName = options.className;
-    createdTitle = options.title;
-    created->className = createdClassName;
-    created->title = createdTitle;
+    created = true;
     window.handler = std::move(handler);
     // A system reports the first size while the window is being created.
     WindowEvent resized;

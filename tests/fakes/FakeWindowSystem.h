@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 
 #include "platform/WindowSystem.h"
 #include "tests/fakes/FakeWindow.h"
@@ -17,9 +16,7 @@ public:
     std::uint32_t systemDpi = 96;
     bool failCreation = false;
     FakeWindow window;
-    std::optional<MainWindowOptions> created;  // what the window was created with
-    std::u16string createdClassName;
-    std::u16string createdTitle;
+    bool created = false;
     // What happens while the loop runs; by default the user closes the window at once.
     std::function<void(FakeWindow&)> whileRunning = [](FakeWindow& w) {
         WindowEvent destroyed;

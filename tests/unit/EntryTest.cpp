@@ -178,7 +178,7 @@ TEST_F(SecondLaunch, APrimaryThatRefusesIsTriedEveryFiftyMillisecondsForFiveSeco
     EXPECT_EQ(fakes.singleInstance.received.size(), 101u);
     EXPECT_GE(fakes.clock.now - start, 5'000u);
     // It then runs its own window without owning the lock, so it never releases it.
-    EXPECT_TRUE(fakes.windowSystem.created.has_value());
+    EXPECT_TRUE(fakes.windowSystem.created);
     EXPECT_EQ(fakes.startLog.back(), "lock.close");
     EXPECT_EQ(std::count(fakes.startLog.begin(), fakes.startLog.end(), "lock.release"), 0);
 }
@@ -189,7 +189,7 @@ TEST_F(SecondLaunch, AHungPrimaryUsesUpTheDeadlineInOneSend)
     EXPECT_EQ(Run({u"C:\\a.md"}), 0);
     EXPECT_TRUE(fakes.clock.sleeps.empty());
     EXPECT_TRUE(fakes.singleInstance.received.empty());
-    EXPECT_TRUE(fakes.windowSystem.created.has_value());
+    EXPECT_TRUE(fakes.windowSystem.created);
 }
 
 TEST_F(SecondLaunch, ALockFreedWhileWaitingMakesThisTheOwningPrimary)
@@ -198,7 +198,7 @@ TEST_F(SecondLaunch, ALockFreedWhileWaitingMakesThisTheOwningPrimary)
     fakes.singleInstance.lockAnswers = {LockState::HeldElsewhere, LockState::HeldElsewhere, LockState::Acquired};
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(fakes.clock.sleeps, (std::vector<std::uint32_t>{50, 50}));
-    EXPECT_TRUE(fakes.windowSystem.created.has_value());
+    EXPECT_TRUE(fakes.windowSystem.created);
     EXPECT_EQ(Calls(fakes.startLog.end() - 2, fakes.startLog.end()), (Calls{"lock.release", "lock.close"}));
 }
 
@@ -222,7 +222,7 @@ TEST(Startup, WithoutAnExecutablePathOrALockItRunsAloneOwningNothing)
             fakes.singleInstance.executablePath = u"C:\\" + std::u16string(32'765, u'x');
         }
         EXPECT_EQ(RunQuillory(fakes.platform, {u"reader.exe"}, ShowCommand::Normal), 0);
-        EXPECT_TRUE(fakes.windowSystem.created.has_value());
+        EXPECT_TRUE(fakes.windowSystem.created);
         EXPECT_EQ(std::count(fakes.startLog.begin(), fakes.startLog.end(), "lock.release"), 0);
         EXPECT_EQ(std::count(fakes.startLog.begin(), fakes.startLog.end(), "lock.try acquired"), 0);
     }

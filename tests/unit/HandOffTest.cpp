@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ Paths Repeated(std::size_t count, std::size_t units)
 struct ReceiveCase {
     const char* name;
     std::u16string payload;
-    std::uint32_t byteCount;  // as the sender claims it
+    std::optional<std::uint32_t> claimedBytes;  // when the sender's count is not the payload's size
     bool accepted;
     Paths taken;
 };
@@ -45,21 +46,23 @@ std::vector<ReceiveCase> ReceiveCases()
     const Paths fullMessage = Repeated(64, 32'767);
     const std::u16string full = Terminated(fullMessage);
     const std::u16string tooLong = full + u"x";
+    EXPECT_EQ(full.size() * 2, 4'194'304u);
+    EXPECT_EQ(tooLong.size() * 2, 4'194'306u);
     Paths seventy;
     for (int i = 0; i < 70; ++i) seventy.push_back(u"C:\\Docs\\" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".md");
     const std::u16string withOverlong = Terminated({u"a.md", std::u16string(32'768, u'x'), u"b.md"});
     const std::u16string odd = Terminated({u"a.md"});
 
     return {
-        {"exactly the limit", full, 4'194'304, true, fullMessage},
-        {"one unit over the limit", tooLong, 4'194'306, false, {}},
+        {"exactly the limit", full, {}, true, fullMessage},
+        {"one unit over the limit", tooLong, {}, false, {}},
         {"an odd byte count", odd, 3, false, {}},
-        {"an empty payload", {}, 0, true, {}},
-        {"an empty segment between two paths", Terminated({u"a.md", u"", u"b.md"}), 0, true, {u"a.md", u"b.md"}},
-        {"a last path without its terminator", Terminated({u"a.md"}) + u"b.md", 0, true, {u"a.md", u"b.md"}},
-        {"only terminators", std::u16string(5, u'\0'), 0, true, {}},
-        {"a segment of 32,768 units", withOverlong, 0, true, {u"a.md", u"b.md"}},
-        {"70 paths", Terminated(seventy), 0, true, Paths(seventy.begin(), seventy.begin() + 64)},
+        {"an empty payload", {}, {}, true, {}},
+        {"an empty segment between two paths", Terminated({u"a.md", u"", u"b.md"}), {}, true, {u"a.md", u"b.md"}},
+        {"a last path without its terminator", Terminated({u"a.md"}) + u"b.md", {}, true, {u"a.md", u"b.md"}},
+        {"only terminators", std::u16string(5, u'\0'), {}, true, {}},
+        {"a segment of 32,768 units", withOverlong, {}, true, {u"a.md", u"b.md"}},
+        {"70 paths", Terminated(seventy), {}, true, Paths(seventy.begin(), seventy.begin() + 64)},
     };
 }
 
@@ -67,7 +70,7 @@ TEST(ReceiveHandOff, ChecksTheShapeThenTakesUpToSixtyFourPaths)
 {
     for (ReceiveCase& c : ReceiveCases()) {
         AppHarness h;
-        const std::uint32_t bytes = c.byteCount != 0 ? c.byteCount : static_cast<std::uint32_t>(c.payload.size() * 2);
+        const std::uint32_t bytes = c.claimedBytes.value_or(static_cast<std::uint32_t>(c.payload.size() * 2));
         const CopyData data{kHandOffTag, bytes, c.payload.empty() ? nullptr : c.payload.data()};
 
         EXPECT_EQ(h.app.ReceiveHandOff(&data), c.accepted) << c.name;
