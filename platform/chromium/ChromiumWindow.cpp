@@ -1,0 +1,252 @@
+#include "platform/chromium/ChromiumWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "documents/TextConversion.h"
+#include "platform/chromium/JsonText.h"
+#include "platform/posix/ChildProcess.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+// No event reports a minimize or restore, and a frozen page cannot report one either, so the
+// browser is asked about its window this often in every state.
+constexpr std::chrono::milliseconds kWindowStatePoll{500};
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// The box is a program of its own that outlives this process when the process ends first, so the
+// user still reads why it did. A missing zenity just means no box.
+void ShowErrorDialog(posix::ChildReaper& reaper, const std::string& text, const std::string& caption)
+{
+    posix::StartedProcess started;
+    if (posix::StartProcess({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text}, false,
+                            started) == 0) {
+        reaper.Reap(started.pid);
+    }
+}
+
+}  // namespace
+
+ChromiumWindow::ChromiumWindow(posix::EventLoop& loop, WindowEventHandler handler, ClientSize clientSize,
+                               std::u16string title)
+    : loop_(loop), reaper_(loop), handler_(std::move(handler)), clientSize_(clientSize), title_(std::move(title))
+{
+    stateTimer_ = loop_.AddTimer(kWindowStatePoll, true, [this] { PollWindowState(); });
+}
+
+ChromiumWindow::~ChromiumWindow()
+{
+    loop_.CancelTimer(stateTimer_);
+    for (const auto& [id, timer] : timers_) loop_.CancelTimer(timer);
+}
+
+WindowAnswer ChromiumWindow::Deliver(const WindowEvent& event)
+{
+    if (destroyed_ || !handler_) return {};
+    return handler_(*this, event);
+}
+
+std::intptr_t ChromiumWindow::DeliverCopyData(const CopyData& data)
+{
+    WindowEvent event;
+    event.kind = WindowEventKind::CopyData;
+    event.copyData = &data;
+    return Deliver(event).result;
+}
+
+std::shared_ptr<ChromiumWebView> ChromiumWindow::View() const
+{
+    if (view_ == nullptr || view_->CurrentState() == ChromiumWebView::State::Closed) return nullptr;
+    return view_;
+}
+
+void ChromiumWindow::AttachView(std::shared_ptr<ChromiumWebView> view)
+{
+    if (destroyed_) return;
+    view_ = std::move(view);
+    statePollPending_ = false;
+    view_->SetDocumentTitle(title_);
+    if (!pendingWindowState_.empty()) {
+        SetWindowBounds(R"({"windowState":)" + JsonString(pendingWindowState_) + "}");
+        pendingWindowState_.clear();
+    }
+    if (pendingFront_) {
+        pendingFront_ = false;
+        RestoreAndBringToFront();
+    }
+}
+
+void ChromiumWindow::Destroy()
+{
+    if (destroyed_) return;
+    loop_.CancelTimer(stateTimer_);
+    stateTimer_ = 0;
+    WindowEvent event;
+    event.kind = WindowEventKind::Destroyed;
+    Deliver(event);
+    destroyed_ = true;
+    for (const auto& [id, timer] : timers_) loop_.CancelTimer(timer);
+    timers_.clear();
+    view_.reset();
+}
+
+void ChromiumWindow::SetTitle(std::u16string_view title)
+{
+    title_ = title;
+    if (const auto view = View()) view->SetDocumentTitle(title_);
+}
+
+// As on other systems, starting a timer that runs replaces it.
+void ChromiumWindow::StartTimer(std::uint32_t id, std::uint32_t milliseconds)
+{
+    if (destroyed_) return;
+    StopTimer(id);
+    timers_[id] = loop_.AddTimer(std::chrono::milliseconds(milliseconds), true, [this, id] {
+        WindowEvent event;
+        event.kind = WindowEventKind::Timer;
+        event.timerId = id;
+        Deliver(event);
+    });
+}
+
+void ChromiumWindow::StopTimer(std::uint32_t id)
+{
+    const auto found = timers_.find(id);
+    if (found == timers_.end()) return;
+    loop_.CancelTimer(found->second);
+    timers_.erase(found);
+}
+
+void ChromiumWindow::Post(AppMessage message)
+{
+    if (destroyed_) return;
+    const std::weak_ptr<char> alive = alive_;
+    loop_.Post([this, alive, message] {
+        if (alive.expired()) return;
+        WindowEvent event;
+        event.kind = message == AppMessage::OpenPendingPaths ? WindowEventKind::OpenPendingPaths
+                                                             : WindowEventKind::RecreateWebView;
+        Deliver(event);
+    });
+}
+
+// Best effort: a window manager may refuse to raise a window that is not focused.
+void ChromiumWindow::RestoreAndBringToFront()
+{
+    if (destroyed_) return;
+    const auto view = View();
+    if (view == nullptr) {
+        pendingFront_ = true;
+        return;
+    }
+    DevToolsPipe& channel = view->Browser().Channel();
+    const std::string target = R"({"targetId":)" + JsonString(view->TargetId()) + "}";
+    const std::weak_ptr<ChromiumWebView> weak = view;
+    channel.Send("Browser.getWindowForTarget", target, {}, [weak](const DevToolsReply& reply) {
+        const auto current = weak.lock();
+        if (!reply.ok || current == nullptr) return;
+        const nlohmann::json bounds = reply.result->value("bounds", nlohmann::json::object());
+        if (bounds.value("windowState", "") != "minimized") return;
+        const std::string params = R"({"windowId":)" + std::to_string(reply.result->value("windowId", 0)) +
+                                   R"(,"bounds":{"windowState":"normal"}})";
+        current->Browser().Channel().Send("Browser.setWindowBounds", params);
+    });
+    channel.Send("Target.activateTarget", target);
+}
+
+void ChromiumWindow::SetWindowBounds(std::string bounds)
+{
+    const auto view = View();
+    if (view == nullptr) return;
+    const std::weak_ptr<ChromiumWebView> weak = view;
+    view->Browser().Channel().Send(
+        "Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}", {},
+        [weak, bounds = std::move(bounds)](const DevToolsReply& reply) {
+            const auto current = weak.lock();
+            if (!reply.ok || current == nullptr) return;
+            const std::string params = R"({"windowId":)" + std::to_string(reply.result->value("windowId", 0)) +
+                                       R"(,"bounds":)" + bounds + "}";
+            current->Browser().Channel().Send("Browser.setWindowBounds", params);
+        });
+}
+
+void ChromiumWindow::PollWindowState()
+{
+    const auto view = View();
+    if (view == nullptr || statePollPending_ || view->TargetId().empty()) return;
+    statePollPending_ = true;
+    const std::weak_ptr<char> alive = alive_;
+    const std::weak_ptr<ChromiumWebView> polled = view;
+    view->Browser().Channel().Send(
+        "Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}", {},
+        [this, alive, polled](const DevToolsReply& reply) {
+            if (alive.expired() || polled.lock() != view_) return;
+            statePollPending_ = false;
+            if (reply.ok) OnWindowState(reply.result->value("bounds", nlohmann::json::object()));
+        });
+}
+
+// The browser reports its outer size; with no frame of our own that is what the view has.
+void ChromiumWindow::OnWindowState(const nlohmann::json& bounds)
+{
+    const bool minimized = bounds.value("windowState", "") == "minimized";
+    const ClientSize size{bounds.value("width", clientSize_.width), bounds.value("height", clientSize_.height)};
+    const bool resized = size.width != clientSize_.width || size.height != clientSize_.height;
+    if (minimized == minimized_ && (!resized || minimized)) return;
+    minimized_ = minimized;
+    if (!minimized) clientSize_ = size;
+    WindowEvent event;
+    event.kind = WindowEventKind::Resized;
+    event.minimized = minimized;
+    Deliver(event);
+}
+
+// Start-up failures are the only boxes: they go to the terminal always, and to the desktop when
+// there is one to show them on.
+void ChromiumWindow::ShowMessageBox(std::u16string_view text, std::u16string_view caption)
+{
+    const std::string message = WideToUtf8(text);
+    const std::string title = WideToUtf8(caption);
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    if (HasDisplay()) ShowErrorDialog(reaper_, message, title);
+}
+
+// The browser decides where its window goes; only the state is carried over.
+void ChromiumWindow::Show(ShowCommand command)
+{
+    if (command == ShowCommand::Normal) return;
+    const std::string state = command == ShowCommand::Minimized ? "minimized" : "maximized";
+    if (View() != nullptr) {
+        SetWindowBounds(R"({"windowState":)" + JsonString(state) + "}");
+    } else {
+        pendingWindowState_ = state;
+    }
+    if (command == ShowCommand::Minimized) {
+        minimized_ = true;
+        WindowEvent event;
+        event.kind = WindowEventKind::Resized;
+        event.minimized = true;
+        Deliver(event);
+    }
+}
+
+void ChromiumWindow::MoveTo(WindowRect rect)
+{
+    SetWindowBounds(R"({"left":)" + std::to_string(rect.left) + R"(,"top":)" + std::to_string(rect.top) +
+                    R"(,"width":)" + std::to_string(rect.right - rect.left) + R"(,"height":)" +
+                    std::to_string(rect.bottom - rect.top) + "}");
+}
+
+}  // namespace quillory::chromium

@@ -1,0 +1,64 @@
+#include "platform/linux/LinuxPlatform.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "platform/posix/PathText.h"
+
+namespace quillory::linux_platform {
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+const std::string& TemporaryFolder::Path()
+{
+    if (!path_.empty()) return path_;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/quillory-profile-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = std::move(pattern);
+    return path_;
+}
+
+LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
+    : singleInstance_(loop_,
+                      [this](const CopyData& data) -> std::intptr_t {
+                          chromium::ChromiumWindow* window = windows_.MainWindow();
+                          return window != nullptr ? window->DeliverCopyData(data) : 0;
+                      }),
+      runtime_(chromium_, windows_, loop_, [this](std::u16string_view folder) { return ChooseProfile(folder); }),
+      signals_(loop_, [this] { windows_.CloseMainWindow(); }),
+      platform_{files_,       settings_,  clock_,   environment_,     user_,  runtime_,
+                clipboard_,   links_,     picker_,  windows_,         singleInstance_, process_}
+{
+    if (options.screenshotFile) {
+        screenshot_ = std::make_unique<chromium::ChromiumScreenshot>(
+            loop_, *options.screenshotFile, [this](bool written) {
+                if (written) {
+                    windows_.CloseMainWindow();
+                } else {
+                    windows_.FailMainWindow();
+                }
+            });
+        windows_.SetViewObserver([this](const std::shared_ptr<chromium::ChromiumWebView>& view) {
+            screenshot_->Watch(view);
+        });
+    }
+}
+
+// One browser profile per executable, used only by the process that owns the executable's lock:
+// the browser refuses a profile another browser has open, so a primary without the lock (its
+// wait for the owner ran out) gets a temporary one of its own.
+std::u16string LinuxPlatform::ChooseProfile(std::u16string_view userDataFolder)
+{
+    if (const std::optional<std::string> owned = singleInstance_.OwnedLockFileName()) {
+        return std::u16string(userDataFolder) + u"/" + posix::WideFromPathBytes(*owned);
+    }
+    return posix::WideFromPathBytes(unownedProfile_.Path());
+}
+
+}  // namespace quillory::linux_platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/chromium/ChromiumClipboard.h"
+#include "platform/chromium/ChromiumEnvironment.h"
+#include "platform/chromium/ChromiumScreenshot.h"
+#include "platform/chromium/ChromiumWindowSystem.h"
+#include "platform/chromium/EventLoopServices.h"
+#include "platform/linux/WindowedWebViewRuntime.h"
+#include "platform/posix/EventLoop.h"
+#include "platform/posix/JsonSettingsStore.h"
+#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixEnvironment.h"
+#include "platform/posix/PosixFilePicker.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixLinkOpener.h"
+#include "platform/posix/PosixSingleInstance.h"
+#include "platform/posix/PosixUserSystem.h"
+#include "platform/posix/TerminationSignals.h"
+
+namespace quillory::linux_platform {
+
+// A folder made for this process and removed with everything in it when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder();
+    // Made on first use; empty when it cannot be.
+    const std::string& Path();
+
+private:
+    std::string path_;
+};
+
+struct LinuxOptions {
+    // QUILLORY_SCREENSHOT: write a picture of the settled page here, then end.
+    std::optional<std::string> screenshotFile;
+};
+
+// Every service the core needs, over the real system: the event loop, the files and settings, the
+// browser as web view and window, the single-instance lock and socket. Members are declared in
+// the order they are made; what the browser's window uses outlives it.
+class LinuxPlatform {
+public:
+    explicit LinuxPlatform(const LinuxOptions& options);
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    Platform& Services() { return platform_; }
+
+private:
+    std::u16string ChooseProfile(std::u16string_view userDataFolder);
+
+    TemporaryFolder unownedProfile_;  // removed last: after every browser that used it has stopped
+    posix::EventLoop loop_;
+    chromium::EventLoopServices loopServices_{loop_};
+    posix::PosixFileSystem files_;
+    posix::JsonSettingsStore settings_ = posix::JsonSettingsStore::ForCurrentUser();
+    posix::PosixClock clock_;
+    posix::PosixEnvironment environment_;
+    posix::PosixUserSystem user_;
+    chromium::ChromiumWindowSystem windows_{loop_};
+    posix::PosixSingleInstance singleInstance_;
+    chromium::ChromiumRuntime chromium_{loopServices_, files_};
+    WindowedWebViewRuntime runtime_;
+    chromium::ChromiumClipboard clipboard_{windows_};
+    posix::PosixLinkOpener links_{loop_};
+    posix::PosixFilePicker picker_{loop_};
+    ProcessSetup process_;
+    posix::TerminationSignals signals_;
+    std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
+    Platform platform_;
+};
+
+}  // namespace quillory::linux_platform
