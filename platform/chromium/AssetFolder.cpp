@@ -116,7 +116,7 @@ AssetResponse ServeAsset(FileSystem& files, std::u16string_view folder, std::str
     SystemError error = 0;
     if (!files.GetAttributes(path, attributes, error) || attributes.isDirectory) return response;
     const std::unique_ptr<ReadableFile> file = files.OpenForReading(path, error);
-    if (file == nullptr || !ReadWhole(*file, response.body)) return response;
+    if (file == nullptr || !ReadWhole(*file, response.body)) return AssetResponse();
     response.found = true;
     response.contentType = AssetContentType(path);
     return response;

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -188,8 +189,9 @@ std::optional<int> ChromiumProcess::ExitStatus()
     return status_;
 }
 
-// With its channel closed the browser exits by itself within a fraction of a second; only one
-// that does not is killed. This is the one wait the adapter makes, and only when tearing down.
+// With its channel closed and asked to terminate, the browser exits within a moment and keeps its
+// profile intact; only one that does not is killed. This is the one wait the adapter makes, and
+// only when tearing a browser down.
 ChromiumProcess::~ChromiumProcess()
 {
     commandEnd_.Reset();

@@ -34,7 +34,7 @@ ChromiumWebView::ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileS
 }
 
 std::uint64_t ChromiumWebView::SendToPage(std::string_view method, std::string_view paramsJson,
-                                          std::function<void(const DevToolsReply&)> onReply)
+                                          DevToolsPipe::ReplyHandler onReply)
 {
     return browser_->Channel().Send(method, paramsJson, sessionId_, std::move(onReply));
 }

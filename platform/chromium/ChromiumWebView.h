@@ -120,7 +120,7 @@ private:
 
     // Sends on the page's session; 0 when the channel refused.
     std::uint64_t SendToPage(std::string_view method, std::string_view paramsJson,
-                             std::function<void(const struct DevToolsReply&)> onReply = {});
+                             DevToolsPipe::ReplyHandler onReply = {});
     bool IsCurrentSession(std::string_view sessionId) const;
     template <typename Member>
     void OnPageEvent(const char* method, Member member);

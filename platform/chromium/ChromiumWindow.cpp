@@ -78,7 +78,12 @@ void ChromiumWindow::AttachView(std::shared_ptr<ChromiumWebView> view)
     view_ = std::move(view);
     statePollPending_ = false;
     view_->SetDocumentTitle(title_);
-    if (!pendingWindowState_.empty()) {
+    // A headless browser starts at a size of its own, and a re-created one knows nothing of the
+    // size its window had: each gets the window's.
+    if (pendingWindowState_.empty()) {
+        SetWindowBounds(R"({"width":)" + std::to_string(clientSize_.width) + R"(,"height":)" +
+                        std::to_string(clientSize_.height) + "}");
+    } else {
         SetWindowBounds(R"({"windowState":)" + JsonString(pendingWindowState_) + "}");
         pendingWindowState_.clear();
     }

@@ -2,8 +2,8 @@
 
 namespace quillory::chromium {
 
-// Only the characters JSON requires are escaped, plus U+2028 and U+2029 are left alone: the
-// receiver parses JSON, not script source.
+// Only what JSON requires is escaped; the receiver parses JSON, not script source, so U+2028 and
+// U+2029 may stay as they are.
 void AppendJsonString(std::string& out, std::string_view text)
 {
     constexpr char kHex[] = "0123456789abcdef";
