@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/posix/PathText.h"
+#include "platform/posix/PosixSingleInstance.h"
+#include "platform/posix/RuntimeFolder.h"
+#include "tests/adapter/LoopRunning.h"
+#include "tests/adapter/ScopedVariable.h"
+
+namespace quillory::posix {
+namespace {
+
+constexpr std::u16string_view kLockName = u"Local\\Quillory.Reader.00112233aabbccdd";
+
+// Each test gets a private runtime folder of its own, so no test meets another's primary.
+class PosixSingleInstanceTest : public ::testing::Test {
+protected:
+    PosixSingleInstanceTest()
+    {
+        char pattern[] = "/tmp/quillory-instance-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        runtime_.emplace("XDG_RUNTIME_DIR", folder_.c_str());
+    }
+    ~PosixSingleInstanceTest() override
+    {
+        runtime_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // A primary whose window accepts everything and remembers the last message.
+    PosixSingleInstance MakePrimary()
+    {
+        return PosixSingleInstance(loop_, [this](const CopyData& data) -> std::intptr_t {
+            received_.emplace_back(static_cast<const char*>(data.bytes), data.byteCount);
+            receivedTag_ = data.tag;
+            return 1;
+        });
+    }
+
+    std::string folder_;
+    std::optional<ScopedVariable> runtime_;
+    EventLoop loop_;
+    std::vector<std::string> received_;
+    std::uint64_t receivedTag_ = 0;
+};
+
+TEST(LockFileName, KeepsTheNameAfterTheLastBackslashAndNothingThatCouldLeaveTheFolder)
+{
+    EXPECT_EQ(LockFileName(u"Local\\Quillory.Reader.0123abcd"), "Quillory.Reader.0123abcd");
+    EXPECT_EQ(LockFileName(u"a/../b"), "a_.._b");
+    EXPECT_EQ(LockFileName(u".."), "_..");
+    EXPECT_EQ(LockFileName(u"Local\\"), "_");
+    EXPECT_EQ(LockFileName(u"caf\u00e9"), "caf_");
+}
+
+TEST_F(PosixSingleInstanceTest, OneOwnerAtATimeAndAReleasedLockIsNotAbandoned)
+{
+    PosixSingleInstance first = MakePrimary();
+    PosixSingleInstance second = MakePrimary();
+    const auto lock = first.CreateLock(kLockName);
+    const auto other = second.CreateLock(kLockName);
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(lock->TryAcquire(), LockState::Acquired);
+    EXPECT_EQ(first.OwnedLockFileName(), "Quillory.Reader.00112233aabbccdd");
+    EXPECT_EQ(other->TryAcquire(), LockState::HeldElsewhere);
+    EXPECT_FALSE(second.OwnedLockFileName());
+
+    lock->Release();
+    EXPECT_FALSE(first.OwnedLockFileName());
+    EXPECT_EQ(other->TryAcquire(), LockState::Acquired);
+}
+
+// The owner is killed: the system drops its lock, and the next launch learns it took over.
+TEST_F(PosixSingleInstanceTest, AnOwnerThatDiedLeavesTheLockAbandoned)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        EventLoop loop;
+        PosixSingleInstance instance(loop, [](const CopyData&) -> std::intptr_t { return 0; });
+        auto lock = instance.CreateLock(kLockName);
+        const bool owned = lock != nullptr && lock->TryAcquire() == LockState::Acquired;
+        ::_exit(owned ? 0 : 1);  // without releasing
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    PosixSingleInstance next = MakePrimary();
+    const auto lock = next.CreateLock(kLockName);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->TryAcquire(), LockState::Abandoned);
+}
+
+TEST_F(PosixSingleInstanceTest, WithoutAnOwnerNoPrimaryIsFound)
+{
+    PosixSingleInstance launch = MakePrimary();
+    EXPECT_TRUE(launch.FindMainWindows(u"class", kLockName).empty());
+}
+
+// The sender waits for the answer, so it runs on a thread of its own while the loop serves.
+TEST_F(PosixSingleInstanceTest, HandsMessagesToThePrimaryOverOneConnectionAndReturnsItsAnswers)
+{
+    PosixSingleInstance primary = MakePrimary();
+    const auto lock = primary.CreateLock(kLockName);
+    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
+
+    std::u16string payload = u"/tmp/a b.md";
+    payload.push_back(u'\0');
+    payload += u"/tmp/\u00e9\U0001F600.md";
+    payload.push_back(u'\0');
+    std::atomic<bool> done = false;
+    std::vector<PeerWindow> found;
+    bool firstSent = false;
+    bool secondSent = false;
+    std::intptr_t firstAnswer = 0;
+    std::intptr_t secondAnswer = 0;
+    std::u16string image;
+    std::thread sender([&] {
+        EventLoop unused;
+        PosixSingleInstance launch(unused, [](const CopyData&) -> std::intptr_t { return 0; });
+        found = launch.FindMainWindows(u"class", kLockName);
+        if (!found.empty()) {
+            image = launch.ProcessImagePath(found[0].processId);
+            CopyData data{0x51595231, static_cast<std::uint32_t>(payload.size() * 2), payload.data()};
+            firstSent = launch.SendCopyData(found[0], data, 5'000, firstAnswer);
+            const CopyData empty{0x51595231, 0, nullptr};
+            secondSent = launch.SendCopyData(found[0], empty, 5'000, secondAnswer);
+        }
+        done = true;
+    });
+    RunUntil(loop_, [&] { return done.load(); });
+    sender.join();
+
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].processId, static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(image, primary.ExecutablePath());
+    EXPECT_FALSE(image.empty());
+    EXPECT_TRUE(firstSent);
+    EXPECT_TRUE(secondSent);
+    EXPECT_EQ(firstAnswer, 1);
+    EXPECT_EQ(secondAnswer, 1);
+    ASSERT_EQ(received_.size(), 2u);
+    EXPECT_EQ(receivedTag_, 0x51595231u);
+    EXPECT_EQ(received_[0], std::string(reinterpret_cast<const char*>(payload.data()), payload.size() * 2));
+    EXPECT_TRUE(received_[1].empty());
+}
+
+// A header that promises more than any sender makes ends the connection unanswered, and the
+// primary keeps serving others.
+TEST_F(PosixSingleInstanceTest, AnOversizedMessageIsRefusedUnreadAndTheListenerCarriesOn)
+{
+    PosixSingleInstance primary = MakePrimary();
+    const auto lock = primary.CreateLock(kLockName);
+    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
+
+    std::atomic<bool> done = false;
+    ssize_t answerBytes = -1;
+    bool laterSent = false;
+    std::thread sender([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder_ + "/" + LockFileName(kLockName) + ".socket";
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const HandOffHeader header{0x51595231, kHandOffSocketMaxBytes + 1};
+            ::send(fd, &header, sizeof header, MSG_NOSIGNAL);
+            HandOffAnswer answer = 0;
+            answerBytes = ::recv(fd, &answer, sizeof answer, 0);  // 0: closed without an answer
+        }
+        ::close(fd);
+
+        EventLoop unused;
+        PosixSingleInstance launch(unused, [](const CopyData&) -> std::intptr_t { return 0; });
+        const std::vector<PeerWindow> found = launch.FindMainWindows(u"class", kLockName);
+        std::intptr_t answer = 0;
+        const char16_t document[] = u"/x.md";
+        laterSent = !found.empty() && launch.SendCopyData(found[0], CopyData{0x51595231, 10, document}, 5'000, answer);
+        done = true;
+    });
+    RunUntil(loop_, [&] { return done.load(); });
+    sender.join();
+
+    EXPECT_EQ(answerBytes, 0);
+    EXPECT_TRUE(laterSent);
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].size(), 10u);
+}
+
+TEST_F(PosixSingleInstanceTest, TheSocketGoesWithTheLock)
+{
+    PosixSingleInstance primary = MakePrimary();
+    const auto lock = primary.CreateLock(kLockName);
+    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
+    const std::string socket = folder_ + "/" + LockFileName(kLockName) + ".socket";
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    lock->Release();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// Anyone could have made a shared folder; only a private one of this user is trusted.
+TEST_F(PosixSingleInstanceTest, TheRuntimeFolderMustBePrivate)
+{
+    ::chmod(folder_.c_str(), 0700);
+    EXPECT_EQ(UserRuntimeFolder(), folder_);
+    ::chmod(folder_.c_str(), 0755);
+    EXPECT_NE(UserRuntimeFolder(), folder_);
+    ::chmod(folder_.c_str(), 0700);
+}
+
+}  // namespace
+}  // namespace quillory::posix
