@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Builds Quillory and opens the given Markdown files in it.
+# Builds Quillory and opens the given Markdown files in it. Without a display (no DISPLAY or
+# WAYLAND_DISPLAY) there is no window to open: the reader draws the first file headless, writes a
+# picture of it into the build folder, says where, and ends.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/ensure-deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev >/dev/null
-cd - >/dev/null
+repository="$(cd "$(dirname "$0")/.." && pwd)"
+(
+  cd "$repository"
+  scripts/ensure-deps.sh
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev >/dev/null
+)
 
-quillory="$(dirname "$0")/../build/dev/quillory"
-if [[ ! -x $quillory ]]; then
-  echo "Quillory's window is not there yet: this build can load and render documents (see the tests)," >&2
-  echo "but the Linux window that shows them has not been built." >&2
-  exit 2
+quillory="$repository/build/dev/quillory"
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+  exec "$quillory" "$@"
 fi
-exec "$quillory" "$@"
+
+picture="$repository/build/dev/screenshot.png"
+rm -f "$picture"
+status=0
+QUILLORY_SCREENSHOT="$picture" "$quillory" "$@" || status=$?
+if [[ $status -eq 0 && -f $picture ]]; then
+  echo "No display here, so Quillory drew the page without a window. The picture is in:"
+  echo "  $picture"
+fi
+exit "$status"
