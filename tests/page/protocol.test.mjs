@@ -219,8 +219,13 @@ test('the root is marked settled once diagrams, math and code in view are drawn,
     code: Boolean(document.querySelector('code.hljs .hljs-keyword')),
   }));
   assert.deepEqual(drawn, { diagram: 'done', svg: true, math: 3, code: true });
-  await page.evaluate(() => window.__deliver({ type: 'status', tone: 'info', message: 'hello' }));
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.settled), undefined);
+  // Read in the same turn as the delivery: on a busy machine the page may settle again before a
+  // second round trip arrives.
+  const afterMessage = await page.evaluate(() => {
+    window.__deliver({ type: 'status', tone: 'info', message: 'hello' });
+    return document.documentElement.dataset.settled;
+  });
+  assert.equal(afterMessage, undefined);
   await host.settled();
   await close();
 });
