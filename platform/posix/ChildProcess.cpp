@@ -1,6 +1,7 @@
 #include "platform/posix/ChildProcess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,27 @@ private:
     posix_spawn_file_actions_t actions_{};
 };
 
+// The reader blocks SIGINT and SIGTERM to read them from its loop; a child must not inherit that,
+// or it could not be asked to end.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    const posix_spawnattr_t* Get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_{};
+};
+
 }  // namespace
 
 // Both ends of the pipe are close-on-exec; the child gets the write end as its standard output
@@ -57,7 +79,8 @@ int StartProcess(const std::vector<std::string>& arguments, bool captureOutput, 
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (int error = ::posix_spawnp(&pid, argv[0], actions.Get(), nullptr, argv.data(), environ)) return error;
+    const SpawnAttributes attributes;
+    if (int error = ::posix_spawnp(&pid, argv[0], actions.Get(), attributes.Get(), argv.data(), environ)) return error;
 
     started.pid = pid;
     started.output = std::move(readEnd);
