@@ -3,7 +3,7 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -32,8 +32,10 @@ function sandbox() {
   return { root, ...folders, env };
 }
 
-function launch(args, { env, cwd }) {
-  const child = spawn(QUILLORY, args, { env, cwd, stdio: ['ignore', 'ignore', 'pipe'] });
+// Each in a process group of its own, so that whatever it started can be stopped with it.
+function launch(args, { env, cwd, wrapper = [] }) {
+  const line = [...wrapper, QUILLORY, ...args];
+  const child = spawn(line[0], line.slice(1), { env, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   child.stderrText = '';
   child.stderr.on('data', (chunk) => { child.stderrText += chunk; });
   child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -91,7 +93,7 @@ function pngSize(file) {
 afterEach(async () => {
   for (const child of started.splice(0)) {
     if (child.exitCode !== null || child.signalCode !== null) continue;
-    child.kill('SIGKILL');  // its browser ends by itself once the channel closes
+    process.kill(-child.pid, 'SIGKILL');  // its browser ends by itself once the channel closes
     await child.exited;
   }
   for (const root of sandboxes.splice(0)) rmSync(root, { recursive: true, force: true });
@@ -152,4 +154,22 @@ test('a lock left by a killed primary is taken by the next launch', async () => 
   assert.ok(existsSync(picture));
   // Not the five seconds a launch waits for an owner that is still there.
   assert.ok(Date.now() - startedAt < 5_000, `took ${Date.now() - startedAt} ms`);
+});
+
+// Closing the window closes the browser's page; without a window the process has no reason to go
+// on, and a close is a normal end. This needs a display, which Xvfb provides where it is installed.
+const hasXvfb = spawnSync('sh', ['-c', 'command -v xvfb-run']).status === 0;
+test('closing the window ends the process with 0', { skip: !hasXvfb && 'xvfb-run is not installed' }, async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
+  const port = await freePort();
+  const env = { ...box.env, QUILLORY_TEST_DEVTOOLS_PORT: String(port) };
+  delete env.QUILLORY_HEADLESS;
+  const child = launch(['notes.md'], { env, cwd: box.docs, wrapper: ['xvfb-run', '-a'] });
+  await until(async () => (await pageTitle(port)) === `notes.md${TITLE_SUFFIX}`, 30_000, 'the window to show notes.md');
+
+  const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+  await fetch(`http://127.0.0.1:${port}/json/close/${list.find((target) => target.type === 'page').id}`);
+  const { code } = await exitWithin(child, 15_000);
+  assert.equal(code, 0, child.stderrText);
 });
