@@ -67,9 +67,11 @@ void BareMdHtml(benchmark::State& state)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     const DocumentBytes bytes = DocumentBytes::FromText(CorpusOf(size).text);
+    // md4c's own cost alone: its output goes into one buffer reserved (and touched) once.
+    std::string html;
+    html.reserve(size * 2);
     for (auto _ : state) {
-        // What any caller of md_html does: a fresh string that grows as the HTML arrives.
-        std::string html;
+        html.clear();
         md_html(bytes.data(), static_cast<MD_SIZE>(bytes.size()),
                 [](const MD_CHAR* text, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(text, n); },
                 &html, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
@@ -258,14 +260,20 @@ void LoadAndSend(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BareMdHtml)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(ValidateUtf8)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(Render)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(Load)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(EscapeJson)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadAndSend)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+// Each case runs five times and reports its median, so that one disturbed run does not decide a ratio.
+void Cases(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
-// Remembers each run's time per iteration by name, besides printing it.
+BENCHMARK(BareMdHtml)->Apply(Cases);
+BENCHMARK(ValidateUtf8)->Apply(Cases);
+BENCHMARK(Render)->Apply(Cases);
+BENCHMARK(Load)->Apply(Cases);
+BENCHMARK(EscapeJson)->Apply(Cases);
+BENCHMARK(LoadAndSend)->Apply(Cases);
+
+// Remembers each case's median time per iteration by name, besides printing it.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -273,7 +281,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.iterations > 0) seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime() / 1e3;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
