@@ -145,43 +145,35 @@ export function showDocument(message) {
   settle(generation);
 }
 
-export function showError(message) {
+// The error and empty views replace the document: any build in progress is
+// abandoned, the place in the old document is kept, and the article is emptied.
+function leaveDocument(message, view, tabId, path, title) {
   const generation = unsettle();
   buildGeneration += 1;
   rememberPlace();
   applyTheme(message.theme);
   lazy.reset();
   article().replaceChildren();
-  state.headings = [];
-  state.anchors = null;
-  state.pendingFragment = null;
-  state.tabId = Number(message.tabId) || 0;
-  state.path = String(message.path ?? '');
-  document.getElementById('error-file').textContent = String(message.fileName ?? '');
-  document.getElementById('error-file').title = state.path;
-  document.getElementById('error-message').textContent = String(message.message ?? '');
-  document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
-  showOnly('error');
+  Object.assign(state, { tabId, path, headings: [], anchors: null, pendingFragment: null });
+  document.getElementById('chrome-title').textContent = title;
+  showOnly(view);
   setHeadings([]);
   refreshFind();
   window.scrollTo(0, 0);
   settle(generation);
 }
 
+export function showError(message) {
+  const fileName = String(message.fileName ?? '');
+  const path = String(message.path ?? '');
+  document.getElementById('error-file').textContent = fileName;
+  document.getElementById('error-file').title = path;
+  document.getElementById('error-message').textContent = String(message.message ?? '');
+  leaveDocument(message, 'error', Number(message.tabId) || 0, path, fileName);
+}
+
 export function showEmpty(message) {
-  const generation = unsettle();
-  buildGeneration += 1;
-  rememberPlace();
-  applyTheme(message.theme);
-  lazy.reset();
-  article().replaceChildren();
-  Object.assign(state, { tabId: 0, path: '', headings: [], anchors: null, pendingFragment: null });
-  document.getElementById('chrome-title').textContent = '';
-  showOnly('empty');
-  setHeadings([]);
-  refreshFind();
-  window.scrollTo(0, 0);
-  settle(generation);
+  leaveDocument(message, 'empty', 0, '', '');
 }
 
 // Closed tabs take their remembered places with them.
