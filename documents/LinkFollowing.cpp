@@ -2,6 +2,7 @@
 #include <array>
 
 #include "app/QuilloryApp.h"
+#include "documents/CaseMapping.h"
 #include "documents/FullPath.h"
 #include "documents/PathRules.h"
 #include "protocol/StatusTones.h"
@@ -21,15 +22,13 @@ constexpr std::u16string_view kMarkdownOnly =
     u"Quillory opens local Markdown links only. Images still display inside the document.";
 constexpr std::u16string_view kLinkedFileMissing = u"That linked Markdown file could not be found.";
 
-char16_t AsciiLower(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit; }
-
 // Only ASCII letters fold: a scheme spelled with look-alike letters from elsewhere is no scheme.
 bool HasExternalScheme(std::u16string_view target)
 {
     return std::any_of(kExternalSchemes.begin(), kExternalSchemes.end(), [&](std::u16string_view scheme) {
         return target.size() >= scheme.size() &&
                std::equal(scheme.begin(), scheme.end(), target.begin(),
-                          [](char16_t a, char16_t b) { return a == AsciiLower(b); });
+                          [](char16_t a, char16_t b) { return a == LowerAscii(b); });
     });
 }
 

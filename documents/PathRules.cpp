@@ -157,9 +157,7 @@ bool IsMarkdownPath(std::u16string_view path, PathSyntax syntax)
     if (dot == std::u16string::npos || dot == 0) return false;
 
     std::u16string extension = name.substr(dot);
-    for (char16_t& unit : extension) {
-        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
-    }
+    for (char16_t& unit : extension) unit = LowerAscii(unit);
     constexpr std::array<std::u16string_view, 4> kExtensions = {u".md", u".markdown", u".mdown", u".mkd"};
     for (std::u16string_view known : kExtensions) {
         if (extension == known) return true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/QuilloryApp.h"
+#include "documents/CaseMapping.h"
 
 namespace quillory {
 
@@ -33,9 +34,6 @@ constexpr std::array<Translations, 7> kTexts = {{
     {u"Markdown files", u"Markdown 文件", u"Markdown ファイル"},
     {u"All files", u"所有文件", u"すべてのファイル"},
 }};
-
-// Only letters A to Z are folded, so the result never depends on the user's own locale.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // The language and region part of a name, spelled with '-' and in lower case: "zh_TW.UTF-8@x"
 // becomes "zh-tw".

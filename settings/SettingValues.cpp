@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "documents/CaseMapping.h"
+
 namespace quillory {
 
 namespace {
@@ -9,17 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 5> kThemeNames = {"system", "light", "dark", "dim", "dusk"};
 constexpr std::array<std::string_view, 3> kTextWidthNames = {"narrow", "wide", "full"};
 constexpr std::array<std::string_view, 4> kLanguageNames = {"system", "en", "zh-CN", "ja"};
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    }
-    return true;
-}
 
 template <std::size_t N>
 std::uint32_t ParseName(const std::array<std::string_view, N>& names, std::string_view text)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "documents/CaseMapping.h"
+
 namespace quillory::chromium {
 
 namespace {
@@ -10,7 +12,7 @@ std::string LowerAscii(std::string_view text)
 {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                   [](char c) { return quillory::LowerAscii(c); });
     return lower;
 }
 

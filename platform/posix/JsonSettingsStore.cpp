@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "documents/CaseMapping.h"
+
 #include "documents/TextConversion.h"
 #include "platform/posix/AtomicFile.h"
 #include "platform/posix/PathText.h"
@@ -80,22 +82,11 @@ SettingsFile LoadSettingsFile(const std::string& path)
     return file;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
 const Json* FindMember(const Json& object, std::u16string_view name)
 {
     const std::string key = WideToUtf8(name);
     for (const auto& [member, value] : object.items()) {
-        if (SameName(member, key)) return &value;
+        if (EqualIgnoringAsciiCase(member, key)) return &value;
     }
     return nullptr;
 }
@@ -108,7 +99,7 @@ void PutMember(Json& object, std::u16string_view name, Json value)
     Json updated = Json::object();
     bool placed = false;
     for (auto& [member, existing] : object.items()) {
-        if (!SameName(member, key)) {
+        if (!EqualIgnoringAsciiCase(member, key)) {
             updated.emplace(member, std::move(existing));
         } else if (!placed) {
             updated.emplace(key, std::move(value));

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "documents/CaseMapping.h"
+
 #include "platform/posix/PathText.h"
 #include "platform/posix/XdgFolders.h"
 
@@ -23,8 +25,7 @@ bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix)
     if (text.size() < suffix.size()) return false;
     text.remove_prefix(text.size() - suffix.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
-        if (c != suffix[i]) return false;
+        if (LowerAscii(text[i]) != suffix[i]) return false;
     }
     return true;
 }
