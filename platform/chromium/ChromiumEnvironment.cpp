@@ -29,7 +29,8 @@ std::shared_ptr<WebResourceResponse> ChromiumEnvironment::CreateWebResourceRespo
 }
 
 // The environment exists once the browser has answered its first command: a browser that cannot
-// start, or that exits at once (its profile is in use by another), fails here, from the loop.
+// start, that exits at once (its profile is in use by another) or that never answers fails here,
+// from the loop. One that never answers is given up on, which also stops it.
 HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, const WebViewEnvironmentOptions& options,
                                            EnvironmentCreated completed)
 {
@@ -46,10 +47,18 @@ HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, c
         loop_.Post([completed] { completed(kFail, nullptr); });
         return kOk;
     }
+    LoopServices& loop = loop_;
+    const LoopServices::TimerId deadline =
+        loop.AddTimer(startupTimeout_, false, [weak = std::weak_ptr<ChromiumBrowser>(browser)] {
+            if (const auto unanswered = weak.lock()) unanswered->Channel().Close();
+        });
     FileSystem& files = files_;
-    browser->Channel().Send("Browser.getVersion", "", {}, [browser, &files, completed](const DevToolsReply& reply) {
-        completed(reply.ok ? kOk : kFail, reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files) : nullptr);
-    });
+    browser->Channel().Send("Browser.getVersion", "", {},
+                            [browser, &files, &loop, deadline, completed](const DevToolsReply& reply) {
+                                loop.CancelTimer(deadline);
+                                completed(reply.ok ? kOk : kFail,
+                                          reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files) : nullptr);
+                            });
     return kOk;
 }
 

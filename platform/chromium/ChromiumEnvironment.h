@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "platform/WebView.h"
@@ -31,7 +32,14 @@ private:
 // Starts one browser per environment, with its own profile folder.
 class ChromiumRuntime final : public WebViewRuntime {
 public:
-    ChromiumRuntime(LoopServices& loop, FileSystem& files) : loop_(loop), files_(files) {}
+    // How long a browser may take to answer its first command before start-up fails.
+    static constexpr std::chrono::milliseconds kDefaultStartupTimeout{30'000};
+
+    ChromiumRuntime(LoopServices& loop, FileSystem& files,
+                    std::chrono::milliseconds startupTimeout = kDefaultStartupTimeout)
+        : loop_(loop), files_(files), startupTimeout_(startupTimeout)
+    {
+    }
 
     HResult CreateEnvironment(std::u16string_view userDataFolder, const WebViewEnvironmentOptions& options,
                               EnvironmentCreated completed) override;
@@ -39,6 +47,7 @@ public:
 private:
     LoopServices& loop_;
     FileSystem& files_;
+    std::chrono::milliseconds startupTimeout_;
 };
 
 }  // namespace quillory::chromium

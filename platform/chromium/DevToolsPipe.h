@@ -67,11 +67,13 @@ public:
 
     void OnReadable();
     void OnWritable();
+    // Ends the channel from this side, as if the peer had gone: every pending reply fails, then
+    // the closed handler runs.
+    void Close();
 
 private:
     void Dispatch(std::string_view text);
     void ReportWriteInterest(bool wanted);
-    void Close();
 
     posix::UniqueFd readEnd_;
     posix::UniqueFd writeEnd_;

@@ -20,6 +20,11 @@ public:
     void SetWritableWanted(int fd, bool wanted) override;
     void Unwatch(int fd) override;
     void Post(std::function<void()> task) override { loop_.Post(std::move(task)); }
+    TimerId AddTimer(std::chrono::milliseconds delay, bool repeat, std::function<void()> task) override
+    {
+        return loop_.AddTimer(delay, repeat, std::move(task));
+    }
+    void CancelTimer(TimerId id) override { loop_.CancelTimer(id); }
 
 private:
     struct Watched {

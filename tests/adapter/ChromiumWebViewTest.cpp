@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,49 @@ TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
     EXPECT_EQ(messages_.back(), "got 1 0 page title");
     EXPECT_EQ(navigations, (std::vector<std::string>{"https://app.quillory.invalid/test.html",
                                                      "https://example.com/elsewhere"}));
+}
+
+// A browser that starts but never answers (hung, or not a browser at all) fails the start-up within
+// the time allowed, and is stopped rather than left behind.
+TEST(ChromiumRuntimeTest, ABrowserThatNeverAnswersFailsStartUpAndIsStopped)
+{
+    std::string pattern = (fs::temp_directory_path() / "quillory-hung-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const fs::path script = root / "hung-browser";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n";
+    ::chmod(script.c_str(), 0700);
+    posix::ScopedVariable browser("QUILLORY_CHROMIUM", script.c_str());
+    posix::ScopedVariable headless("QUILLORY_HEADLESS", "1");
+
+    posix::EventLoop loop;
+    EventLoopServices services(loop);
+    posix::PosixFileSystem files;
+    ChromiumRuntime runtime(services, files, 500ms);
+    std::optional<HResult> result;
+    bool environmentMade = false;
+    loop.AddTimer(10s, false, [&loop] { loop.Quit(); });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(runtime.CreateEnvironment(posix::WideFromPathBytes((root / "profile").string()), {},
+                                        [&](HResult made, std::shared_ptr<WebViewEnvironment> environment) {
+                                            result = made;
+                                            environmentMade = environment != nullptr;
+                                            loop.Quit();
+                                            return made;
+                                        }),
+              kOk);
+    loop.Run();
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(Failed(*result));
+    EXPECT_FALSE(environmentMade);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    pid_t pid = 0;
+    std::ifstream(root.string() + "/hung-browser.pid") >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the browser was left running";
+    if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+    fs::remove_all(root);
 }
 
 }  // namespace
