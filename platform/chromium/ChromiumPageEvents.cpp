@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "documents/TextConversion.h"
@@ -121,6 +122,7 @@ void ChromiumWebView::ForgetContext()
 {
     contextId_ = 0;
     hostMessageParts_.clear();
+    ForgetPing();
 }
 
 // Some navigations never pass the request interception (blob: URLs, a dropped file, view-source):
@@ -162,6 +164,49 @@ void ChromiumWebView::OnBrowserExit()
         return;
     }
     RaiseProcessFailed(ProcessFailedKind::BrowserProcessExited);
+}
+
+// No event tells that a renderer hangs: the page is asked to evaluate "1", a question only a
+// busy or stuck main thread leaves unanswered. A frozen page is not asked.
+void ChromiumWebView::WatchResponsiveness(std::chrono::milliseconds after)
+{
+    LoopServices& loop = browser_->Loop();
+    if (watchdog_ != 0) loop.CancelTimer(watchdog_);
+    unresponsiveAfter_ = after;
+    ForgetPing();
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    watchdog_ = loop.AddTimer(std::max(after / 4, std::chrono::milliseconds(1)), true, [weak] {
+        if (const auto view = weak.lock()) view->CheckResponsiveness();
+    });
+}
+
+void ChromiumWebView::CheckResponsiveness()
+{
+    if (state_ != State::Ready || contextId_ == 0 || suspended_) return;
+    if (pingWaiting_) {
+        if (reportedUnresponsive_ || std::chrono::steady_clock::now() - pingSentAt_ < unresponsiveAfter_) return;
+        reportedUnresponsive_ = true;
+        return RaiseProcessFailed(ProcessFailedKind::RenderProcessUnresponsive);
+    }
+    pingWaiting_ = true;
+    pingSentAt_ = std::chrono::steady_clock::now();
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    const std::uint64_t generation = pingGeneration_;
+    SendToPage("Runtime.evaluate",
+               R"({"expression":"1","returnByValue":true,"contextId":)" + std::to_string(contextId_) + "}",
+               [weak, generation](const DevToolsReply&) {
+                   const auto view = weak.lock();
+                   if (view == nullptr || view->pingGeneration_ != generation) return;
+                   view->pingWaiting_ = false;
+                   view->reportedUnresponsive_ = false;
+               });
+}
+
+void ChromiumWebView::ForgetPing()
+{
+    ++pingGeneration_;
+    pingWaiting_ = false;
+    reportedUnresponsive_ = false;
 }
 
 void ChromiumWebView::RaiseProcessFailed(ProcessFailedKind kind)

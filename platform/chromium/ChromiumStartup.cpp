@@ -33,6 +33,11 @@ ChromiumWebView::ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileS
 {
 }
 
+ChromiumWebView::~ChromiumWebView()
+{
+    if (watchdog_ != 0) browser_->Loop().CancelTimer(watchdog_);
+}
+
 std::uint64_t ChromiumWebView::SendToPage(std::string_view method, std::string_view paramsJson,
                                           DevToolsPipe::ReplyHandler onReply)
 {
@@ -128,6 +133,7 @@ void ChromiumWebView::FinishStart(ControllerCreated completed, HResult result)
 {
     if (state_ != State::Starting) return;
     state_ = Failed(result) ? State::Failed : State::Ready;
+    if (state_ == State::Ready) WatchResponsiveness(kUnresponsiveAfter);
     completed(result, Failed(result) ? nullptr : shared_from_this());
 }
 
@@ -144,6 +150,7 @@ void ChromiumWebView::SetIsVisible(bool visible)
 {
     if (!visible || !suspended_ || state_ != State::Ready) return;
     suspended_ = false;
+    ForgetPing();
     SendToPage("Page.setWebLifecycleState", R"({"state":"active"})");
 }
 
@@ -158,6 +165,8 @@ void ChromiumWebView::TrySuspend()
 void ChromiumWebView::Close()
 {
     state_ = State::Closed;
+    if (watchdog_ != 0) browser_->Loop().CancelTimer(watchdog_);
+    watchdog_ = 0;
     contextId_ = 0;
     hostMessageParts_.clear();
     onWebMessage_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,9 +27,13 @@ class ChromiumWebView final : public WebViewController,
 public:
     enum class State { Starting, Ready, Failed, Closed };
 
+    // A page that has not answered for this long is reported as unresponsive.
+    static constexpr std::chrono::milliseconds kUnresponsiveAfter{10'000};
+
     ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files);
     ChromiumWebView(const ChromiumWebView&) = delete;
     ChromiumWebView& operator=(const ChromiumWebView&) = delete;
+    ~ChromiumWebView() override;
 
     // Attaches to the page target and prepares it; `completed` runs from the loop when it is ready
     // for Navigate, or with a failure.
@@ -48,6 +53,9 @@ public:
     // Called instead of a browser failure when the browser ends after its page was closed (the user
     // closed the window).
     void SetPageClosedHandler(std::function<void()> handler) { onPageClosed_ = std::move(handler); }
+    // Asks the page regularly whether it still answers; one that has not answered a question for
+    // `after` is reported once as unresponsive, until it answers again. Started with the view.
+    void WatchResponsiveness(std::chrono::milliseconds after);
 
     // WebViewController
     std::shared_ptr<WebView> GetWebView() override { return shared_from_this(); }
@@ -103,6 +111,8 @@ private:
     void OnBrowserExit();
     void ForgetContext();
     void RaiseProcessFailed(ProcessFailedKind kind);
+    void CheckResponsiveness();
+    void ForgetPing();
 
     // ChromiumRequests.cpp
     void OnRequestPaused(const nlohmann::json& params);
@@ -136,6 +146,14 @@ private:
     bool suspended_ = false;
     std::u16string title_;
     bool hasTitle_ = false;
+
+    // The unresponsiveness watchdog: one question to the page at a time.
+    LoopServices::TimerId watchdog_ = 0;
+    std::chrono::milliseconds unresponsiveAfter_ = kUnresponsiveAfter;
+    std::chrono::steady_clock::time_point pingSentAt_;
+    bool pingWaiting_ = false;
+    bool reportedUnresponsive_ = false;
+    std::uint64_t pingGeneration_ = 0;  // a reply from before the page last changed counts for nothing
 
     std::map<std::string, std::u16string> folders_;  // lower-case host name -> folder
     std::vector<std::u16string> resourceFilters_;

@@ -29,12 +29,14 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Everything a page can ask of its host, echoed back as strings: each message it receives, the
-// outcome of window.open, and the status of a request for a path outside the assets folder.
+// outcome of window.open, and the status of a request for a path outside the assets folder. A
+// message with "hang" set stops it answering for good.
 constexpr std::string_view kTestPage = R"(<!doctype html><title>page title</title>
 <script type="module" src="js/test.mjs"></script>)";
 constexpr std::string_view kTestScript = R"(
 const post = (text) => chrome.webview.postMessage(text);
 chrome.webview.addEventListener('message', (e) => {
+  if (e.data.hang) for (;;) {}
   const text = typeof e.data.text === 'string' ? e.data.text.length : 0;
   post('got ' + e.data.n + ' ' + text + ' ' + document.title);
 });
@@ -194,6 +196,33 @@ TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
     EXPECT_EQ(messages_.back(), "got 1 0 page title");
     EXPECT_EQ(navigations, (std::vector<std::string>{"https://app.quillory.invalid/test.html",
                                                      "https://example.com/elsewhere"}));
+}
+
+// A page stuck in a loop is reported once as unresponsive, and a working page never is; the core
+// decides what that means.
+TEST_F(ChromiumWebViewTest, APageThatStopsAnsweringIsReportedOnceAsUnresponsive)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    std::vector<ProcessFailedKind> failures;
+    view_->AddProcessFailed([&failures](ProcessFailedArgs& args) { failures.push_back(args.Kind()); });
+    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
+    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
+    RunUntilMessages(4);
+    ASSERT_FALSE(timedOut_);
+
+    view_->WatchResponsiveness(400ms);
+    const auto runFor = [this](std::chrono::milliseconds span) {
+        loop_.AddTimer(span, false, [this] { loop_.Quit(); });
+        loop_.Run();
+    };
+    runFor(1500ms);
+    EXPECT_TRUE(failures.empty());
+
+    view_->PostWebMessageAsJson(R"({"n":1,"hang":true})");
+    runFor(2500ms);
+    ASSERT_FALSE(timedOut_);
+    EXPECT_EQ(failures, std::vector<ProcessFailedKind>{ProcessFailedKind::RenderProcessUnresponsive});
 }
 
 // A browser that starts but never answers (hung, or not a browser at all) fails the start-up within
