@@ -3,101 +3,12 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync, readdirSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
+import { sandbox, launch, exitWithin, until, freePort, pageTitle, pngSize, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
-const QUILLORY = path.resolve(process.env.QUILLORY_EXECUTABLE ?? 'build/dev/quillory');
-const TITLE_SUFFIX = ' \u2014 Quillory';
-
-const started = [];
-const sandboxes = [];
-
-function sandbox() {
-  const root = mkdtempSync(path.join(tmpdir(), 'quillory-e2e-'));
-  sandboxes.push(root);
-  const folders = { home: 'home', run: 'run', config: 'home/.config', data: 'home/.local/share', docs: 'docs' };
-  for (const key of Object.keys(folders)) {
-    folders[key] = path.join(root, folders[key]);
-    mkdirSync(folders[key], { recursive: true, mode: 0o700 });
-  }
-  const env = { ...process.env, HOME: folders.home, XDG_RUNTIME_DIR: folders.run,
-                XDG_CONFIG_HOME: folders.config, XDG_DATA_HOME: folders.data, QUILLORY_HEADLESS: '1' };
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  delete env.QUILLORY_SCREENSHOT;
-  delete env.QUILLORY_TEST_DEVTOOLS_PORT;
-  return { root, ...folders, env };
-}
-
-// Each in a process group of its own, so that whatever it started can be stopped with it.
-function launch(args, { env, cwd, wrapper = [] }) {
-  const line = [...wrapper, QUILLORY, ...args];
-  const child = spawn(line[0], line.slice(1), { env, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
-  child.stderrText = '';
-  child.stderr.on('data', (chunk) => { child.stderrText += chunk; });
-  child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  started.push(child);
-  return child;
-}
-
-async function exitWithin(child, milliseconds) {
-  let timer;
-  const timeout = new Promise((resolve) => { timer = setTimeout(() => resolve(null), milliseconds); });
-  const result = await Promise.race([child.exited, timeout]);
-  clearTimeout(timer);
-  assert.ok(result, `quillory did not exit within ${milliseconds} ms; its stderr:\n${child.stderrText}`);
-  return result;
-}
-
-async function until(condition, milliseconds, what) {
-  const deadline = Date.now() + milliseconds;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// The page's title is the window's title, which names the active document.
-async function pageTitle(port) {
-  try {
-    const response = await fetch(`http://127.0.0.1:${port}/json/list`);
-    const page = (await response.json()).find((target) => target.type === 'page');
-    return page?.title ?? '';
-  } catch {
-    return '';
-  }
-}
-
-function pngSize(file) {
-  const bytes = readFileSync(file);
-  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG');
-  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
-}
-
-afterEach(async () => {
-  for (const child of started.splice(0)) {
-    if (child.exitCode !== null || child.signalCode !== null) continue;
-    process.kill(-child.pid, 'SIGKILL');  // its browser ends by itself once the channel closes
-    await child.exited;
-  }
-  for (const root of sandboxes.splice(0)) rmSync(root, { recursive: true, force: true });
-});
+afterEach(cleanUp);
 
 // The document, the error view and the empty view each settle and are written.
 for (const [name, argument] of [['a document', 'notes.md'], ['a missing file', 'missing.md'], ['no file', null]]) {
@@ -110,7 +21,7 @@ for (const [name, argument] of [['a document', 'notes.md'], ['a missing file', '
     assert.equal(code, 0, child.stderrText);
     assert.equal(pngSize(picture).width, 1120);
     // The lock was released and the socket removed on the way out.
-    assert.deepEqual(readdirSync(box.run).filter((name) => name.endsWith('.socket')), []);
+    assert.deepEqual(socketsIn(box.run), []);
   });
 }
 
