@@ -1,0 +1,84 @@
+// Links in a document: another Markdown file opens in the reader, in the same tab or a new one;
+// web and mail links go to the system's opener, exactly as written; anything else is refused with
+// a notice.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { sandbox, openReader, stubOpener, cleanUp, until, TITLE_SUFFIX } from './harness.mjs';
+
+afterEach(cleanUp);
+
+test('a link opens its document in the same tab; Ctrl+click and open-link-tab in a new one; an open document is reused', async () => {
+  const box = sandbox();
+  mkdirSync(path.join(box.docs, 'sub'));
+  writeFileSync(path.join(box.docs, 'a.md'), '# Page A\n\nGo to [page B](b.md).\n');
+  writeFileSync(path.join(box.docs, 'b.md'), '# Page B\n\nOn to [page C](sub/c.md#end) or back to [page A](a.md).\n');
+  writeFileSync(path.join(box.docs, 'sub/c.md'), '# Page C\n\nUp to [page B](../b.md).\n');
+  const { page } = await openReader(box, ['a.md']);
+  const start = await page.settledView((view) => view.active === 'a.md', 'a.md');
+
+  await page.click('#document a[href="b.md"]');
+  let view = await page.settledView((shown) => shown.active === 'b.md', 'b.md in the same tab');
+  assert.deepEqual(view.tabIds, start.tabIds);
+  assert.equal(view.title, `b.md${TITLE_SUFFIX}`);
+  assert.match(view.text, /Page B/);
+
+  await page.click('#document a[href="sub/c.md#end"]', { modifiers: 2 /* Ctrl */ });
+  view = await page.settledView((shown) => shown.active === 'c.md', 'c.md in a new tab');
+  assert.deepEqual(view.tabs, ['b.md', 'c.md']);
+  assert.match(view.text, /Page C/);
+
+  // Open already, wherever it is asked for: its tab is activated, no tab is added.
+  await page.post('open-link-tab|../b.md');
+  view = await page.settledView((shown) => shown.active === 'b.md', 'b.md activated');
+  assert.deepEqual(view.tabs, ['b.md', 'c.md']);
+  await page.post('OPEN-LINK|sub/c.md');
+  view = await page.settledView((shown) => shown.active === 'c.md', 'c.md activated');
+  assert.deepEqual(view.tabs, ['b.md', 'c.md']);
+});
+
+test('web and mail links are handed to the system exactly as written; other targets get a notice', async () => {
+  const box = sandbox();
+  const opener = stubOpener(box);
+  writeFileSync(path.join(box.docs, 'links.md'),
+    '# Links\n\n[web](https://example.com/path?q=1&r=2#frag) and [mail](mailto:someone@example.invalid?subject=Hi)\n');
+  writeFileSync(path.join(box.docs, 'picture.png'), '');
+  const { page } = await openReader(box, ['links.md'], { env: opener.env });
+  const start = await page.settledView((view) => view.active === 'links.md', 'links.md');
+  await page.recordMessages();
+
+  await page.click('#document a[href^="https:"]');
+  await page.click('#document a[href^="mailto:"]', { button: 'middle' });
+  const hostile = "https://example.com/$(touch pwned)`touch pwned`;touch pwned'\"";
+  await page.post(`open-link-tab|HTTPS://EXAMPLE.COM/UPPER`);
+  await page.post(`open-link|${hostile}`);
+  const expected = ['https://example.com/path?q=1&r=2#frag', 'mailto:someone@example.invalid?subject=Hi',
+    'HTTPS://EXAMPLE.COM/UPPER', hostile];
+  const recorded = opener.opened;
+  await until(() => recorded().length >= expected.length, 10_000, 'the opener to record every link');
+  // One opener per link (their order is the order in which the stubs wrote), each getting the
+  // link alone.
+  assert.deepEqual(recorded().sort(), [...expected].sort());
+  assert.ok(!existsSync(path.join(box.docs, 'pwned')) && !existsSync(path.join(box.home, 'pwned')), 'no shell ran the link');
+
+  const refusals = [
+    ['www.example.com', 'Quillory opens local Markdown links only. Images still display inside the document.'],
+    ['picture.png', 'Quillory opens local Markdown links only. Images still display inside the document.'],
+    ['/etc/hosts.md', 'Absolute local links are blocked for safety.'],
+    ['%2Fetc%2Fhosts.md', 'Absolute local links are blocked for safety.'],
+    ['bad%zz.md', 'That local link is not a valid UTF-8 path.'],
+    ['nowhere.md', 'That linked Markdown file could not be found.'],
+  ];
+  for (const [target, notice] of refusals) {
+    const skip = (await page.messages()).length;
+    await page.post(`open-link|${target}`);
+    const status = await page.message((message) => message.type === 'status', `the notice for ${target}`, skip);
+    assert.equal(status.message, notice, target);
+  }
+  const view = await page.view();
+  assert.deepEqual([view.tabIds, view.active], [start.tabIds, 'links.md']);
+  assert.equal(recorded().length, expected.length, 'nothing more reached the opener');
+  assert.deepEqual((await page.messages()).filter((message) => message.type !== 'status'), [], 'no tab changed');
+});

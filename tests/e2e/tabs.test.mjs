@@ -1,0 +1,75 @@
+// Files opened from the command line become tabs of one window; the tab strip activates and
+// closes them, and the window's title follows the active one.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { sandbox, openReader, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+
+afterEach(cleanUp);
+
+test('command-line files open as tabs in order, the last active; one tab per file; unreadable ones show why', async () => {
+  const box = sandbox();
+  for (const name of ['alpha', 'beta', 'gamma']) {
+    writeFileSync(path.join(box.docs, `${name}.md`), `# ${name} heading\n\nThe ${name} text.\n`);
+  }
+  writeFileSync(path.join(box.docs, 'notes.txt'), 'plain text\n');
+  // The same file twice, once through another spelling of its path, gives one tab.
+  const { page } = await openReader(box, ['alpha.md', 'notes.txt', 'missing.md', 'beta.md', `${box.docs}/./alpha.md`, 'gamma.md']);
+
+  const shown = await page.settledView((view) => view.active === 'gamma.md', 'gamma.md to be shown');
+  assert.deepEqual(shown.tabs, ['alpha.md', 'notes.txt', 'missing.md', 'beta.md', 'gamma.md']);
+  assert.equal(shown.title, `gamma.md${TITLE_SUFFIX}`);
+  assert.equal(shown.view, 'document');
+  assert.match(shown.text, /gamma heading[\s\S]*The gamma text\./);
+
+  const errors = [
+    ['notes.txt', 'Quillory opens .md, .markdown, .mdown, and .mkd files.'],
+    ['missing.md', /./],
+  ];
+  for (const [name, message] of errors) {
+    await page.click(`#tabstrip .tab[data-id="${shown.tabIds[shown.tabs.indexOf(name)]}"] .tab-name`);
+    const error = await page.settledView((view) => view.active === name, `the error view of ${name}`);
+    assert.equal(error.view, 'error', name);
+    assert.equal(error.title, `${name}${TITLE_SUFFIX}`);
+    if (typeof message === 'string') assert.equal(error.text, message);
+    else assert.match(error.text, message);
+  }
+});
+
+test('clicking a tab shows its document; closing the active tab shows the next one, closing the last empties the window', async () => {
+  const box = sandbox();
+  for (const name of ['one', 'two', 'three']) writeFileSync(path.join(box.docs, `${name}.md`), `# Heading ${name}\n`);
+  const { page } = await openReader(box, ['one.md', 'two.md', 'three.md']);
+  const start = await page.settledView((view) => view.active === 'three.md', 'three.md to be shown');
+  const [one, two, three] = start.tabIds;
+  const tab = (id) => `#tabstrip .tab[data-id="${id}"]`;
+
+  await page.click(`${tab(two)} .tab-name`);
+  let view = await page.settledView((shown) => shown.active === 'two.md', 'two.md to be shown');
+  assert.equal(view.title, `two.md${TITLE_SUFFIX}`);
+  assert.match(view.text, /Heading two/);
+
+  // The active tab closed: the one after it takes its place.
+  await page.click(`${tab(two)} .tab-close`);
+  view = await page.settledView((shown) => shown.tabs.length === 2, 'two.md to close');
+  assert.deepEqual(view.tabs, ['one.md', 'three.md']);
+  assert.equal(view.active, 'three.md');
+  assert.equal(view.title, `three.md${TITLE_SUFFIX}`);
+  assert.match(view.text, /Heading three/);
+
+  // An inactive tab closed: the document stays.
+  await page.click(`${tab(one)} .tab-close`);
+  view = await page.settledView((shown) => shown.tabs.length === 1, 'one.md to close');
+  assert.deepEqual([view.active, view.title], ['three.md', `three.md${TITLE_SUFFIX}`]);
+  assert.match(view.text, /Heading three/);
+
+  // Ids are never reused and unknown ones do nothing.
+  await page.post(`tab-activate|${two}`);
+  await page.post(`tab-close|${one}`);
+  await page.click(`${tab(three)} .tab-close`);
+  view = await page.settledView((shown) => shown.tabs.length === 0, 'the last tab to close');
+  assert.equal(view.view, 'empty');
+  assert.equal(view.title, 'Quillory');
+});
