@@ -37,6 +37,10 @@ void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
 {
     if (state_ != State::Ready || contextId_ == 0 || json.empty()) return;
     if (std::memchr(json.data(), '\0', json.size()) != nullptr) return;
+    if (copiesInFlight_ > 0) {
+        messagesAfterCopy_.emplace_back(json);
+        return;
+    }
     if (json.size() <= kInlineMessageBytes) return CallInPage(kDeliver, json);
     SendInParts(json);
 }
@@ -56,7 +60,8 @@ void ChromiumWebView::SendInParts(std::string_view json)
 
 // Calls run in the order they were sent. One for a context that has gone in the meantime fails
 // in the browser and is dropped there.
-void ChromiumWebView::CallInPage(std::string_view functionDeclaration, std::string_view argumentJson)
+void ChromiumWebView::CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
+                                 DevToolsPipe::ReplyHandler onReply)
 {
     std::string params = R"({"executionContextId":)" + std::to_string(contextId_) +
                          R"(,"functionDeclaration":)" + JsonString(functionDeclaration) +
@@ -64,7 +69,7 @@ void ChromiumWebView::CallInPage(std::string_view functionDeclaration, std::stri
     params.reserve(params.size() + argumentJson.size() + 4);
     params += argumentJson;
     params += "}]}";
-    SendToPage("Runtime.callFunctionOn", params);
+    SendToPage("Runtime.callFunctionOn", params, std::move(onReply));
 }
 
 void ChromiumWebView::SetDocumentTitle(std::u16string_view title)
@@ -74,13 +79,40 @@ void ChromiumWebView::SetDocumentTitle(std::u16string_view title)
     if (state_ == State::Ready && contextId_ != 0) CallInPage(kSetTitle, JsonString(WideToUtf8(title)));
 }
 
+// A key event reaches the page on another road than a call into it, and may overtake it: the key
+// is sent only once the listener is in place, and the key's answer comes once the page has handled
+// it. Messages posted meanwhile wait, so that none arrives before the copy is done.
 bool ChromiumWebView::CopyTextToClipboard(std::u16string_view text)
 {
     if (state_ != State::Ready || contextId_ == 0) return false;
-    CallInPage(kPrepareCopy, JsonString(WideToUtf8(text)));
-    SendToPage("Input.dispatchKeyEvent", kCopyKeyDown);
-    SendToPage("Input.dispatchKeyEvent", kCopyKeyUp);
+    ++copiesInFlight_;
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    const std::uint64_t generation = copyGeneration_;
+    const auto current = [weak, generation]() -> std::shared_ptr<ChromiumWebView> {
+        const auto view = weak.lock();
+        if (view == nullptr || view->state_ != State::Ready || view->copyGeneration_ != generation) return nullptr;
+        return view;
+    };
+    CallInPage(kPrepareCopy, JsonString(WideToUtf8(text)), [current](const DevToolsReply& prepared) {
+        const auto view = current();
+        if (view == nullptr) return;
+        if (!prepared.ok) return view->FinishCopy();
+        view->SendToPage("Input.dispatchKeyEvent", kCopyKeyDown, [current](const DevToolsReply&) {
+            const auto copied = current();
+            if (copied == nullptr) return;
+            copied->SendToPage("Input.dispatchKeyEvent", kCopyKeyUp);
+            copied->FinishCopy();
+        });
+    });
     return true;
+}
+
+void ChromiumWebView::FinishCopy()
+{
+    if (--copiesInFlight_ > 0) return;
+    std::vector<std::string> waiting = std::move(messagesAfterCopy_);
+    messagesAfterCopy_.clear();
+    for (const std::string& json : waiting) PostWebMessageAsJson(json);
 }
 
 }  // namespace quillory::chromium

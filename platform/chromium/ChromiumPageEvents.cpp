@@ -117,11 +117,15 @@ void ChromiumWebView::OnContextCreated(const nlohmann::json& params)
     if (hasTitle_) SetDocumentTitle(title_);
 }
 
-// Parts of a message for the old document will never be fetched: they go with it.
+// Parts of a message for the old document will never be fetched, and messages waiting for a copy
+// in it will never be delivered: they go with it.
 void ChromiumWebView::ForgetContext()
 {
     contextId_ = 0;
     hostMessageParts_.clear();
+    copiesInFlight_ = 0;
+    messagesAfterCopy_.clear();
+    ++copyGeneration_;
     ForgetPing();
 }
 

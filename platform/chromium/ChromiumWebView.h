@@ -125,8 +125,10 @@ private:
     void FailRequest(const std::string& requestId, std::string_view reason);
 
     // ChromiumHostMessages.cpp
-    void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson);
+    void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
+                    DevToolsPipe::ReplyHandler onReply = {});
     void SendInParts(std::string_view json);
+    void FinishCopy();
 
     // Sends on the page's session; 0 when the channel refused.
     std::uint64_t SendToPage(std::string_view method, std::string_view paramsJson,
@@ -159,6 +161,11 @@ private:
     std::vector<std::u16string> resourceFilters_;
     std::map<std::string, std::string> hostMessageParts_;  // path -> bytes, each served once
     std::uint64_t nextHostMessagePart_ = 1;
+
+    // Copies on their way to the clipboard, and the messages posted since, which wait for them.
+    int copiesInFlight_ = 0;
+    std::vector<std::string> messagesAfterCopy_;
+    std::uint64_t copyGeneration_ = 0;  // a reply from before the page last changed counts for nothing
 
     std::vector<WebViewHandler<WebMessageReceivedArgs>> onWebMessage_;
     std::vector<WebViewHandler<NavigationStartingArgs>> onNavigationStarting_;

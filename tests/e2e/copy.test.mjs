@@ -1,0 +1,80 @@
+// Copying the source puts the file's own text on the clipboard, with CRLF line ends, and answers
+// each request by its id; a request the file no longer matches copies nothing and reloads it.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { sandbox, openReader, cleanUp, until } from './harness.mjs';
+
+afterEach(cleanUp);
+
+// What the clipboard holds, read the way a paste into the page reads it.
+async function pasted(page) {
+  await page.evaluate(`(() => {
+    const field = document.createElement('textarea');
+    field.id = 'paste-probe';
+    field.addEventListener('paste', (event) => {
+      event.preventDefault();
+      field.dataset.pasted = JSON.stringify(event.clipboardData.getData('text/plain'));
+    });
+    document.body.append(field);
+    field.focus();
+  })()`);
+  for (const type of ['keyDown', 'keyUp']) {
+    await page.client.send('Input.dispatchKeyEvent', {
+      type, key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2, commands: type === 'keyDown' ? ['paste'] : [],
+    });
+  }
+  const text = await until(() => page.evaluate(`document.getElementById('paste-probe').dataset.pasted`), 5_000, 'the paste');
+  await page.evaluate(`document.getElementById('paste-probe').remove()`);
+  return JSON.parse(text);
+}
+
+test('copy-source copies the whole file or one section with CRLF line ends, and refuses what it cannot copy', async () => {
+  const box = sandbox();
+  const source = '\ufeff# Title\r\n\r\nFirst line\nsecond line \u2713\r\n\r\n## Part\n\npart text\r\n\n### Deeper\n\ndeeper\n\n## Other\n\nlast\n \t\n\n';
+  writeFileSync(path.join(box.docs, 'copy.md'), source);
+  writeFileSync(path.join(box.docs, 'other.md'), '# Other file\n');
+  const { page } = await openReader(box, ['other.md', 'copy.md']);
+  const { activeId, tabIds } = await page.settledView((view) => view.active === 'copy.md', 'copy.md');
+  const otherTab = tabIds.find((id) => id !== activeId);
+  await page.recordMessages();
+
+  const copies = [
+    // [fields after the prefix, ok, what the clipboard holds or the notice]
+    [`7|${activeId}|-1|0`, true, '# Title\r\n\r\nFirst line\r\nsecond line \u2713\r\n\r\n## Part\r\n\r\npart text\r\n\r\n### Deeper\r\n\r\ndeeper\r\n\r\n## Other\r\n\r\nlast'],
+    [`8|${activeId}|1|4`, true, '## Part\r\n\r\npart text\r\n\r\n### Deeper\r\n\r\ndeeper'],
+    [`9|${activeId}|3|4`, true, '## Other\r\n\r\nlast'],
+    [`10|${otherTab}|-1|0`, false, 'Open a document before copying.'],
+    [`11|999|-1|0`, false, 'Open a document before copying.'],
+    [`12|${activeId}|9|4`, false, 'That section is no longer in the file.'],
+  ];
+  for (const [fields, ok, expected] of copies) {
+    const skip = (await page.messages()).length;
+    // A malformed request first: it gets no answer at all, and the next one is still answered.
+    await page.post(`copy-source|1|${activeId}|-1`);
+    await page.post(`copy-source|${fields}`);
+    const requestId = Number(fields.split('|')[0]);
+    const copied = await page.message((message) => message.type === 'copied', `the answer to ${fields}`, skip);
+    assert.deepEqual(copied, { type: 'copied', requestId, ok }, fields);
+    if (ok) {
+      assert.equal(await pasted(page), expected, fields);
+    } else {
+      const status = await page.message((message) => message.type === 'status', `the notice for ${fields}`, skip);
+      assert.equal(status.message, expected, fields);
+    }
+  }
+
+  // The page counts other headings than the file has: nothing is copied, the file is shown again.
+  const skip = (await page.messages()).length;
+  await page.post(`copy-source|13|${activeId}|1|3`);
+  const answers = await until(async () => {
+    const all = (await page.messages()).slice(skip);
+    return all.some((message) => message.type === 'status') ? all : null;
+  }, 15_000, 'the changed-on-disk notice');
+  assert.deepEqual(answers.map((message) => message.type), ['copied', 'document', 'status']);
+  assert.equal(answers[0].ok, false);
+  assert.equal(answers[2].message, 'The file changed on disk, so Quillory reloaded it. Copy again to get the current text.');
+  assert.equal(await pasted(page), '## Other\r\n\r\nlast', 'the clipboard kept the last copy');
+});
