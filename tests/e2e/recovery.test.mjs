@@ -1,0 +1,79 @@
+// A crashed page is loaded again, and a browser that was killed is started again, each time with
+// the reader's tabs and active document as they were.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { sandbox, openReader, attachReader, cleanUp, exitWithin, launch, socketsIn, until, TITLE_SUFFIX } from './harness.mjs';
+
+afterEach(cleanUp);
+
+// The browser the program started: its child named chromium.
+function browserOf(pid) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try { stat = readFileSync(`/proc/${entry}/stat`, 'latin1'); } catch { continue; }
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    if (parent === pid && name.startsWith('chromium')) return Number(entry);
+  }
+  return 0;
+}
+
+test('after a page crash and after the browser is killed, the reader comes back with its tabs', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'first.md'), '# First\n\n![picture](missing.png)\n');
+  writeFileSync(path.join(box.docs, 'second.md'), '# Second\n');
+  const { child, port, page } = await openReader(box, ['first.md', 'second.md']);
+  const start = await page.settledView((view) => view.active === 'second.md', 'second.md');
+  // Not the last tab, so that coming back shows the active tab, not merely the newest.
+  await page.click(`#tabstrip .tab[data-id="${start.tabIds[0]}"] .tab-name`);
+  const before = await page.settledView((view) => view.active === 'first.md', 'first.md');
+  const expected = (view) => [view.tabs, view.tabIds, view.active, view.title, view.text];
+
+  // The renderer crashes: no answer ever comes to this.
+  await page.evaluate('window.__beforeCrash = true');
+  page.client.send('Page.crash', {}, 60_000).catch(() => {});
+  const reloaded = await attachReader(port, child);
+  const afterCrash = await reloaded.settledView((view) => view.active === 'first.md', 'the page to come back');
+  assert.deepEqual(expected(afterCrash), expected(before));
+  assert.equal(afterCrash.title, `first.md${TITLE_SUFFIX}`);
+  assert.equal(await reloaded.evaluate('window.__beforeCrash'), undefined, 'the page was loaded again');
+
+  const browser = browserOf(child.pid);
+  assert.ok(browser > 0, 'the browser is a child of the program');
+  process.kill(browser, 'SIGKILL');
+  await until(() => browserOf(child.pid) !== browser && browserOf(child.pid) !== 0, 15_000, 'a new browser');
+  const restarted = await attachReader(port, child);
+  const afterKill = await restarted.settledView((view) => view.active === 'first.md', 'the page in the new browser');
+  assert.deepEqual(expected(afterKill), expected(before));
+  assert.equal(child.exitCode, null, 'the program kept running');
+
+  // The re-created view serves the tabs' documents under new names, and still works.
+  await restarted.click(`#tabstrip .tab[data-id="${start.tabIds[1]}"] .tab-name`);
+  await restarted.settledView((view) => view.active === 'second.md', 'second.md in the new browser');
+});
+
+// A browser that keeps dying is not started again and again: after the third time in a minute the
+// program gives up and ends, so that it does not hold the lock without a window.
+test('a browser killed a fourth time within a minute ends the program with 1; the next launch starts afresh', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
+  const { child, port } = await openReader(box, ['notes.md']);
+  for (let round = 1; round <= 3; ++round) {
+    const browser = browserOf(child.pid);
+    process.kill(browser, 'SIGKILL');
+    await until(() => browserOf(child.pid) !== browser && browserOf(child.pid) !== 0, 15_000, `browser ${round + 1}`);
+    const page = await attachReader(port, child);
+    await page.settledView((view) => view.active === 'notes.md', `notes.md in browser ${round + 1}`);
+  }
+  process.kill(browserOf(child.pid), 'SIGKILL');
+  const { code } = await exitWithin(child, 15_000);
+  assert.equal(code, 1, child.stderrText);
+  assert.deepEqual(socketsIn(box.run), []);
+
+  const next = launch(['notes.md'], { env: { ...box.env, QUILLORY_SCREENSHOT: path.join(box.root, 'shot.png') }, cwd: box.docs });
+  assert.equal((await exitWithin(next, 40_000)).code, 0, next.stderrText);
+});
