@@ -18,6 +18,7 @@ const IMAGES = [
   ['beside', 'img/pic.png', true],
   ['with query and fragment', 'img/pic.png?v=2#top', true],
   ['link inside the folder', 'inner-link.png', true],
+  ['encoded name', 'img/a%20b%20%C3%BC.png', true],
   ['climbing out', '../outside/pic.png', false],
   ['encoded separators', '..%2Foutside%2Fpic.png', false],
   ['encoded separators after a folder', 'img%2F..%2F..%2Foutside%2Fpic.png', false],
@@ -37,6 +38,7 @@ test('images from the document\'s folder load; hostile paths get nothing; a clos
   copyFileSync(PICTURE, path.join(outside, 'pic.png'));
   copyFileSync(PICTURE, path.join(box.docs, 'img/pic.png'));
   copyFileSync(PICTURE, path.join(box.docs, 'img/pic.txt'));
+  copyFileSync(PICTURE, path.join(box.docs, 'img/a b ü.png'));
   symlinkSync(path.join(box.docs, 'img/pic.png'), path.join(box.docs, 'inner-link.png'));
   symlinkSync(path.join(outside, 'pic.png'), path.join(box.docs, 'outer-link.png'));
   writeFileSync(path.join(box.docs, 'pictures.md'),

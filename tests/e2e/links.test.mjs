@@ -16,6 +16,7 @@ test('a link opens its document in the same tab; Ctrl+click and open-link-tab in
   writeFileSync(path.join(box.docs, 'a.md'), '# Page A\n\nGo to [page B](b.md).\n');
   writeFileSync(path.join(box.docs, 'b.md'), '# Page B\n\nOn to [page C](sub/c.md#end) or back to [page A](a.md).\n');
   writeFileSync(path.join(box.docs, 'sub/c.md'), '# Page C\n\nUp to [page B](../b.md).\n');
+  writeFileSync(path.join(box.docs, 'my nötes.md'), '# Spaced out\n');
   const { page } = await openReader(box, ['a.md']);
   const start = await page.settledView((view) => view.active === 'a.md', 'a.md');
 
@@ -37,6 +38,12 @@ test('a link opens its document in the same tab; Ctrl+click and open-link-tab in
   await page.post('OPEN-LINK|sub/c.md');
   view = await page.settledView((shown) => shown.active === 'c.md', 'c.md activated');
   assert.deepEqual(view.tabs, ['b.md', 'c.md']);
+
+  // Percent-encoded, as a document writes a name with spaces and other letters.
+  await page.post('open-link|../my%20n%C3%B6tes.md?x=1#top');
+  view = await page.settledView((shown) => shown.active === 'my nötes.md', 'my nötes.md in the same tab');
+  assert.deepEqual(view.tabs, ['b.md', 'my nötes.md']);
+  assert.match(view.text, /Spaced out/);
 });
 
 test('web and mail links are handed to the system exactly as written; other targets get a notice', async () => {

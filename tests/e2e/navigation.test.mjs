@@ -90,3 +90,22 @@ test('window.open, links with a target and middle clicks open no window', async 
   // The document's own link, middle-clicked, is the page's to follow: it goes to the system.
   assert.deepEqual(opener.opened(), ['https://example.invalid/doc']);
 });
+
+test('markup and scripts written in a document are shown as text and never run', async () => {
+  const box = sandbox();
+  const markup = [
+    '<script>window.__ran = "script"</script>',
+    '<img src="x.png" onerror="window.__ran = \'onerror\'">',
+    '<iframe src="https://example.invalid/"></iframe>',
+    '[link](javascript:window.__ran=\'link\')',
+  ];
+  writeFileSync(path.join(box.docs, 'markup.md'), `# Markup\n\n${markup.join('\n\n')}\n\n<b>bold?</b>\n`);
+  const { page } = await openReader(box, ['markup.md']);
+  const view = await page.settledView((shown) => shown.active === 'markup.md', 'markup.md');
+  for (const text of markup.slice(0, 3)) assert.ok(view.text.includes(text), `${text} is shown as text`);
+  assert.ok(view.text.includes('<b>bold?</b>'));
+  await page.click('#document a');
+  await observe();
+  assert.equal(await page.evaluate('window.__ran ?? null'), null);
+  assert.equal(await page.evaluate(`document.querySelectorAll('#document script, #document iframe, #document b, #document [onerror]').length`), 0);
+});

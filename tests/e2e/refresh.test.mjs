@@ -3,7 +3,7 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync, rmSync, renameSync } from 'node:fs';
+import { mkdirSync, writeFileSync, rmSync, renameSync } from 'node:fs';
 import path from 'node:path';
 import { sandbox, openReader, cleanUp } from './harness.mjs';
 
@@ -70,4 +70,29 @@ test('a save is shown at the same place; a broken save keeps the last view; a de
   writeFileSync(file, sections(62));
   view = await page.settledView((shown) => shown.text.includes('Section 62'), 'the file to come back');
   rmSync(`${file}.moved`);
+});
+
+test('a file that is missing or becomes a folder shows why on reload, and the document once it is back', async () => {
+  const box = sandbox();
+  const file = path.join(box.docs, 'later.md');
+  const { page } = await openReader(box, ['later.md']);
+  let view = await page.settledView((shown) => shown.active === 'later.md', 'the missing file');
+  assert.equal(view.view, 'error');
+
+  writeFileSync(file, '# Written later\n');
+  view = await page.settledView((shown) => shown.view === 'document', 'the file once it exists');
+  assert.match(view.text, /Written later/);
+
+  // A folder in its place is no file: noticed as gone; the page's reload button then shows why.
+  rmSync(file);
+  mkdirSync(file);
+  await page.settledView((shown) => shown.notices.includes(MOVED), 'the moved-or-deleted notice');
+  await page.click('#reload-button');
+  view = await page.settledView((shown) => shown.view === 'error', 'the error view');
+  assert.equal(view.active, 'later.md');
+
+  rmSync(file, { recursive: true });
+  writeFileSync(file, '# Back again\n');
+  view = await page.settledView((shown) => shown.view === 'document', 'the file once it is back');
+  assert.match(view.text, /Back again/);
 });

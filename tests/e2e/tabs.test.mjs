@@ -11,15 +11,15 @@ afterEach(cleanUp);
 
 test('command-line files open as tabs in order, the last active; one tab per file; unreadable ones show why', async () => {
   const box = sandbox();
-  for (const name of ['alpha', 'beta', 'gamma']) {
+  for (const name of ['alpha', 'beta', 'gamma', 'Ünï “q” <b> & $x']) {
     writeFileSync(path.join(box.docs, `${name}.md`), `# ${name} heading\n\nThe ${name} text.\n`);
   }
   writeFileSync(path.join(box.docs, 'notes.txt'), 'plain text\n');
   // The same file twice, once through another spelling of its path, gives one tab.
-  const { page } = await openReader(box, ['alpha.md', 'notes.txt', 'missing.md', 'beta.md', `${box.docs}/./alpha.md`, 'gamma.md']);
+  const { page } = await openReader(box, ['alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md', `${box.docs}/./alpha.md`, 'gamma.md']);
 
   const shown = await page.settledView((view) => view.active === 'gamma.md', 'gamma.md to be shown');
-  assert.deepEqual(shown.tabs, ['alpha.md', 'notes.txt', 'missing.md', 'beta.md', 'gamma.md']);
+  assert.deepEqual(shown.tabs, ['alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md', 'gamma.md']);
   assert.equal(shown.title, `gamma.md${TITLE_SUFFIX}`);
   assert.equal(shown.view, 'document');
   assert.match(shown.text, /gamma heading[\s\S]*The gamma text\./);
@@ -36,6 +36,13 @@ test('command-line files open as tabs in order, the last active; one tab per fil
     if (typeof message === 'string') assert.equal(error.text, message);
     else assert.match(error.text, message);
   }
+
+  // A name that is markup and quotes elsewhere is plain text in the tab and in the title.
+  const odd = 'Ünï “q” <b> & $x.md';
+  await page.click(`#tabstrip .tab[data-id="${shown.tabIds[shown.tabs.indexOf(odd)]}"] .tab-name`);
+  const view = await page.settledView((shown) => shown.active === odd, odd);
+  assert.equal(view.title, `${odd}${TITLE_SUFFIX}`);
+  assert.match(view.text, /Ünï “q” <b> & \$x heading/);
 });
 
 test('clicking a tab shows its document; closing the active tab shows the next one, closing the last empties the window', async () => {
