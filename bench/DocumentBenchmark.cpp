@@ -2,6 +2,10 @@
 // one run.
 //
 //   quillory_document_bench            run the benchmarks, then print ratios and peak memory
+//   quillory_document_bench --write-corpus BYTES FILE.md [FILE.html]
+//                                      write the corpus document of that size (and its rendered
+//                                      HTML fragment) for the benchmark of the whole program, and
+//                                      print bare md_html's median time on it in milliseconds
 //
 // Ratios compare each measurement with bare md_html on the same corpus document, so they hold
 // on any machine. Peak memory is measured in a fresh child process from the kernel's high-water
@@ -12,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/QuilloryApp.h"
 #include "bench/CorpusGenerator.h"
@@ -299,6 +306,7 @@ long StatusField(const char* name)
     return -1;
 }
 
+constexpr std::string_view kWriteCorpus = "--write-corpus";
 constexpr std::string_view kPeakOfLoad = "--peak-memory";
 constexpr std::string_view kPeakOfLoadAndSend = "--peak-memory-sent";
 
@@ -327,12 +335,37 @@ double PeakRatio(const Corpus& corpus, std::string_view mode)
     return kilobytes < 0 ? -1.0 : static_cast<double>(kilobytes) * 1024.0 / static_cast<double>(corpus.text.size());
 }
 
+int WriteCorpus(const char* size, const char* markdownFile, const char* htmlFile)
+{
+    const std::string text = GenerateCorpus(std::strtoull(size, nullptr, 10));
+    std::ofstream(markdownFile, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (htmlFile != nullptr) {
+        const std::string html(RenderMarkdown(DocumentBytes::FromText(text)).html.view());
+        std::ofstream(htmlFile, std::ios::binary).write(html.data(), static_cast<std::streamsize>(html.size()));
+    }
+    std::vector<double> milliseconds;
+    std::string html;
+    html.reserve(text.size() * 2);
+    for (int run = 0; run < 5; ++run) {
+        html.clear();
+        const auto start = std::chrono::steady_clock::now();
+        md_html(text.data(), static_cast<MD_SIZE>(text.size()),
+                [](const MD_CHAR* part, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(part, n); },
+                &html, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::printf("%.1f\n", milliseconds[milliseconds.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 }  // namespace quillory::bench
 
 int main(int argc, char** argv)
 {
     using namespace quillory::bench;
+    if ((argc == 4 || argc == 5) && argv[1] == kWriteCorpus) return WriteCorpus(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (argc == 3 && argv[1] == kPeakOfLoad) return MeasurePeak(argv[2], false);
     if (argc == 3 && argv[1] == kPeakOfLoadAndSend) return MeasurePeak(argv[2], true);
 

@@ -1,0 +1,442 @@
+// The whole program, started as a user starts it (headless, in a sandbox of its own HOME and XDG
+// folders), against bare Chromium started with the same flags on an equivalent static page:
+//
+//   - cold start: launch to the first document painted (the page's root marked settled);
+//   - a save on disk to the new view painted, p50 and p95;
+//   - the 32 MiB corpus document from command line to painted, our process's peak memory (VmHWM)
+//     as a multiple of the document size and the PSS of the browser's process tree while shown;
+//   - idle CPU with one document open, ours and the browser's.
+//
+//   node bench/reader/reader-bench.mjs [--build build/dev] [--launches 5] [--saves 20]
+//                                      [--large-runs 3] [--idle-seconds 60] [--only cold,save,large,idle]
+//
+// The page is observed through the test port: a script added to every new document records the
+// wall-clock time whenever the root becomes settled, so polling adds nothing to what is measured.
+
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, copyFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const WebSocket = require('playwright-core/lib/utilsBundle').ws;
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const options = parseOptions(process.argv.slice(2));
+const BUILD = path.resolve(repository, options.build ?? 'build/dev');
+const QUILLORY = path.join(BUILD, 'quillory');
+const DOCUMENT_BENCH = path.join(BUILD, 'bench/quillory_document_bench');
+const CHROMIUM = process.env.QUILLORY_CHROMIUM ?? '/usr/lib/chromium/chromium';
+const APP_HOST = 'app.quillory.invalid';
+const LARGE = 32 << 20;
+const SMALL = 64 << 10;
+const CLOCK_TICKS = Number(spawnSync('getconf', ['CLK_TCK']).stdout.toString().trim()) || 100;
+
+const LAUNCHES = Number(options.launches ?? 5);
+const SAVES = Number(options.saves ?? 20);
+const LARGE_RUNS = Number(options['large-runs'] ?? 3);
+const IDLE_SECONDS = Number(options['idle-seconds'] ?? 60);
+const ONLY = new Set((options.only ?? 'cold,save,large,idle').split(','));
+
+function parseOptions(args) {
+  const parsed = {};
+  for (let i = 0; i < args.length; i += 1) {
+    if (!args[i].startsWith('--') || i + 1 >= args.length) throw new Error(`unexpected argument ${args[i]}`);
+    parsed[args[i].slice(2)] = args[i + 1];
+    i += 1;
+  }
+  return parsed;
+}
+
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const median = (values) => percentile(values, 50);
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+// ---- Sandboxes and processes ----
+
+const cleanups = [];
+const work = mkdtempSync(path.join(tmpdir(), 'quillory-bench-'));
+cleanups.push(() => rmSync(work, { recursive: true, force: true, maxRetries: 5 }));
+
+function sandbox() {
+  const root = mkdtempSync(path.join(work, 'box-'));
+  const folders = { home: 'home', run: 'run', config: 'home/.config', data: 'home/.local/share', docs: 'docs' };
+  for (const key of Object.keys(folders)) {
+    folders[key] = path.join(root, folders[key]);
+    mkdirSync(folders[key], { recursive: true, mode: 0o700 });
+  }
+  const env = { ...process.env, HOME: folders.home, XDG_RUNTIME_DIR: folders.run,
+                XDG_CONFIG_HOME: folders.config, XDG_DATA_HOME: folders.data, QUILLORY_HEADLESS: '1' };
+  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QUILLORY_SCREENSHOT']) delete env[name];
+  return { root, ...folders, env };
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Each in a process group of its own. The browser our program starts runs in a group of its own,
+// so a stop ends the whole tree by process id: a polite SIGTERM first, then SIGKILL for whatever
+// is left, waiting until every process has gone so that its folders can be removed.
+function start(file, args, env, cwd) {
+  const child = spawn(file, args, { env, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  child.stderrText = '';
+  child.stderr.on('data', (chunk) => { child.stderrText += chunk; });
+  child.exited = new Promise((resolve) => { child.on('exit', (code, signal) => resolve({ code, signal })); });
+  let stopped = false;
+  const stop = async () => {
+    if (stopped) return;
+    stopped = true;
+    const tree = descendants(child.pid).map((pid) => ({ pid, stat: readText(`/proc/${pid}/stat`) }));
+    if (child.exitCode === null && child.signalCode === null) {
+      try { process.kill(child.pid, 'SIGTERM'); } catch { /* already gone */ }
+      await Promise.race([child.exited, sleep(5000)]);
+      try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
+      await Promise.race([child.exited, sleep(5000)]);
+    }
+    // Still the same process only while its stat line starts the same (pid and name).
+    const alive = () => tree.filter(({ pid, stat }) => readText(`/proc/${pid}/stat`).split(')')[0] === stat.split(')')[0]);
+    for (const deadline = Date.now() + 5000; alive().length && Date.now() < deadline;) await sleep(100);
+    for (const { pid } of alive()) {
+      try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+    }
+    for (const deadline = Date.now() + 5000; alive().length && Date.now() < deadline;) await sleep(50);
+  };
+  cleanups.push(stop);
+  return { child, stop };
+}
+
+async function launchReader(box, args, port) {
+  const startedAt = Date.now();
+  const process_ = start(QUILLORY, args, { ...box.env, QUILLORY_TEST_DEVTOOLS_PORT: String(port) }, box.docs);
+  const page = await attach(port, process_.child);
+  return { ...process_, page, startedAt };
+}
+
+// Bare Chromium with the flags our program gave it (the pipe swapped for the test port), on a
+// static page that marks itself settled after two frames as the reader page does.
+async function launchBare(flags, pageFile, port) {
+  const profile = mkdtempSync(path.join(work, 'bare-'));
+  const args = flags.map((flag) => (flag.startsWith('--user-data-dir=') ? `--user-data-dir=${profile}` : flag))
+    .filter((flag) => flag !== '--remote-debugging-pipe' && flag !== 'about:blank');
+  args.push(`--remote-debugging-port=${port}`, pathToFileURL(pageFile).href);
+  const startedAt = Date.now();
+  const process_ = start(CHROMIUM, args, { ...process.env }, work);
+  const page = await attach(port, process_.child);
+  return { ...process_, page, startedAt };
+}
+
+function staticPage(file, fragment) {
+  writeFileSync(file, '<!doctype html><meta charset="utf-8"><title>bench</title><body><article>');
+  writeFileSync(file, fragment, { flag: 'a' });
+  writeFileSync(file, '</article><script>'
+    + 'const f=()=>new Promise(r=>requestAnimationFrame(()=>setTimeout(r,0)));'
+    + 'addEventListener("load",async()=>{await f();await f();(window.__benchSettles??=[]).push(Date.now());'
+    + 'document.documentElement.dataset.settled="true";});</script>', { flag: 'a' });
+}
+
+// ---- The page, through the test port ----
+
+const OBSERVER = `(() => {
+  if (window.__benchSettles) return;
+  const settles = [];
+  Object.defineProperty(window, '__benchSettles', { value: settles });
+  // At the start of a new document there is no root element yet: the whole document is watched.
+  const check = () => {
+    const root = document.documentElement;
+    if (root && root.dataset.settled === 'true' && location.host === '${APP_HOST}') settles.push(Date.now());
+  };
+  new MutationObserver(check).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-settled'] });
+  check();
+})()`;
+
+async function attach(port, child) {
+  const deadline = Date.now() + 30000;
+  let target;
+  while (!target) {
+    if (child.exitCode !== null) throw new Error(`the program ended early: ${child.stderrText}`);
+    if (Date.now() > deadline) throw new Error('the test port never offered a page');
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+      target = list.find((entry) => entry.type === 'page');
+    } catch { /* not listening yet */ }
+    if (!target) await sleep(20);
+  }
+  const socket = new WebSocket(target.webSocketDebuggerUrl, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  let nextId = 1;
+  const waiting = new Map();
+  socket.on('message', (data) => {
+    const message = JSON.parse(data.toString());
+    const handler = waiting.get(message.id);
+    if (!handler) return;
+    waiting.delete(message.id);
+    if (message.error) handler.reject(new Error(message.error.message));
+    else handler.resolve(message.result);
+  });
+  socket.on('close', () => { for (const handler of waiting.values()) handler.reject(new Error('the page went away')); });
+  const send = (method, params = {}) => new Promise((resolve, reject) => {
+    const id = nextId;
+    nextId += 1;
+    waiting.set(id, { resolve, reject });
+    socket.send(JSON.stringify({ id, method, params }));
+  });
+  const evaluate = async (expression) => (await send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
+  await send('Page.enable');
+  await send('Page.addScriptToEvaluateOnNewDocument', { source: OBSERVER });
+  await evaluate(OBSERVER).catch(() => {});
+  cleanups.push(() => socket.terminate());
+  return { send, evaluate, close: () => socket.terminate() };
+}
+
+// The first settle after `since` for which `check` (an expression) holds in the page.
+async function settledAfter(page, since, timeoutMs, check = 'true') {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const found = await page.evaluate(`(() => {
+      const at = (window.__benchSettles || []).find((t) => t >= ${since});
+      return at !== undefined && (${check}) ? at : 0; })()`).catch(() => 0);
+    if (found) return found;
+    if (Date.now() > deadline) {
+      const seen = await page.evaluate('[location.href, document.documentElement.dataset.settled, window.__benchSettles]')
+        .catch((error) => error.message);
+      throw new Error(`the view did not settle in time (${JSON.stringify(seen)})`);
+    }
+    await sleep(50);
+  }
+}
+
+// ---- /proc ----
+
+function readText(file) {
+  try { return readFileSync(file, 'utf8'); } catch { return ''; }
+}
+
+function processTable() {
+  const table = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = readText(`/proc/${name}/stat`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.length > 15) table.set(Number(name), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+  }
+  return table;
+}
+
+function descendants(pid, table = processTable()) {
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const [child, entry] of table) {
+      if (entry.ppid === parent) { found.push(child); queue.push(child); }
+    }
+  }
+  return found;
+}
+
+function browserOf(pid) {
+  return descendants(pid).find((child) => {
+    try { return readlinkSync(`/proc/${child}/exe`) === CHROMIUM; } catch { return false; }
+  });
+}
+
+function flagsOf(pid) {
+  return readText(`/proc/${browserOf(pid)}/cmdline`).split('\0').filter(Boolean).slice(1);
+}
+
+function statusKb(pid, field) {
+  const match = readText(`/proc/${pid}/status`).match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'));
+  return match ? Number(match[1]) : NaN;
+}
+
+function pssKb(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    const match = readText(`/proc/${pid}/smaps_rollup`).match(/^Pss:\s+(\d+)/m);
+    if (match) total += Number(match[1]);
+  }
+  return total;
+}
+
+function treeOf(pid) {
+  return [pid, ...descendants(pid)];
+}
+
+function cpuTicks(pids) {
+  const table = processTable();
+  return pids.reduce((sum, pid) => sum + (table.get(pid)?.ticks ?? 0), 0);
+}
+
+// ---- Measurements ----
+
+const results = [];
+function report(name, measured, unit, baseline, target, met) {
+  results.push({ name, measured, unit, baseline, target, met });
+  const base = baseline === undefined ? '' : `  baseline ${format(baseline, unit)}  ratio ${(measured / baseline).toFixed(2)} x`;
+  const goal = target === undefined ? '' : `  target ${target}  ${met ? 'met' : 'MISSED'}`;
+  console.log(`${name.padEnd(34)} ${format(measured, unit).padStart(10)}${base}${goal}`);
+}
+function format(value, unit) {
+  return unit === 'ms' ? `${Math.round(value)} ms` : unit === 'MB' ? `${(value / 1024).toFixed(1)} MB` : `${value.toFixed(2)} ${unit}`;
+}
+
+// The corpus document of quillory_document_bench, its HTML as a static page, and bare md_html's
+// time on it.
+function writeCorpus(size, name, withPage) {
+  const markdown = path.join(work, `${name}.md`);
+  const html = path.join(work, `${name}.fragment.html`);
+  const result = spawnSync(DOCUMENT_BENCH, ['--write-corpus', String(size), markdown, ...(withPage ? [html] : [])]);
+  if (result.status !== 0) throw new Error(`${DOCUMENT_BENCH} could not write the corpus`);
+  const page = path.join(work, `${name}.html`);
+  if (withPage) {
+    staticPage(page, readFileSync(html));
+    rmSync(html);
+  }
+  return { markdown, page, md4cMs: Number(result.stdout.toString().trim()) };
+}
+
+let browserFlags = null;
+
+async function coldStart(small) {
+  const ours = [];
+  const bare = [];
+  for (let run = 0; run < LAUNCHES; run += 1) {
+    const box = sandbox();
+    copyFileSync(small.markdown, path.join(box.docs, 'notes.md'));
+    const reader = await launchReader(box, ['notes.md'], await freePort());
+    const settled = await settledAfter(reader.page, reader.startedAt, 30000);
+    ours.push(settled - reader.startedAt);
+    browserFlags ??= flagsOf(reader.child.pid);
+    await reader.stop();
+
+    const plain = await launchBare(browserFlags, small.page, await freePort());
+    bare.push(await settledAfter(plain.page, 0, 30000) - plain.startedAt);
+    await plain.stop();
+  }
+  const value = median(ours);
+  report(`cold start to painted (median of ${LAUNCHES})`, value, 'ms', median(bare), '<= 1500 ms', value <= 1500);
+}
+
+async function saveToPaint(small) {
+  const box = sandbox();
+  const file = path.join(box.docs, 'notes.md');
+  const original = readFileSync(small.markdown, 'utf8');
+  writeFileSync(file, original);
+  const reader = await launchReader(box, ['notes.md'], await freePort());
+  await settledAfter(reader.page, reader.startedAt, 30000);
+  const times = [];
+  for (let save = 1; save <= SAVES; save += 1) {
+    // A random pause, so that the saves fall at every phase of the poll.
+    await sleep(300 + Math.random() * 500);
+    const marker = `benchsave${save}x`;
+    const before = Date.now();
+    writeFileSync(file, `${original}\n\n${marker}\n`);
+    const settled = await settledAfter(reader.page, before, 10000,
+      `document.querySelector('article')?.lastElementChild?.textContent.includes('${marker}')`);
+    times.push(settled - before);
+  }
+  await reader.stop();
+  const p95 = percentile(times, 95);
+  report(`save to painted, p50 (${SAVES} saves)`, percentile(times, 50), 'ms');
+  report(`save to painted, p95 (${SAVES} saves)`, p95, 'ms', undefined, '<= 1200 ms', p95 <= 1200);
+}
+
+// Bare Chromium showing a whole 50 MB static page takes minutes and gigabytes (it lays out all of
+// it, where the reader draws what is in view), so the baselines here are bare md_html's time on
+// the same document and the bare browser's PSS on the small page.
+async function largeDocument(large, small) {
+  const times = [];
+  const peaks = [];
+  const pss = [];
+  const barePss = [];
+  for (let run = 0; run < LARGE_RUNS; run += 1) {
+    const box = sandbox();
+    copyFileSync(large.markdown, path.join(box.docs, 'large.md'));
+    const reader = await launchReader(box, ['large.md'], await freePort());
+    const settled = await settledAfter(reader.page, reader.startedAt, 120000);
+    times.push(settled - reader.startedAt);
+    await sleep(1000);
+    peaks.push(statusKb(reader.child.pid, 'VmHWM'));
+    pss.push(pssKb(treeOf(browserOf(reader.child.pid))));
+    browserFlags ??= flagsOf(reader.child.pid);
+    await reader.stop();
+
+    const plain = await launchBare(browserFlags, small.page, await freePort());
+    await settledAfter(plain.page, 0, 30000);
+    await sleep(1000);
+    barePss.push(pssKb(treeOf(plain.child.pid)));
+    await plain.stop();
+  }
+  const peakRatio = (median(peaks) * 1024) / LARGE;
+  report(`32 MiB document to painted (median of ${LARGE_RUNS})`, median(times), 'ms', large.md4cMs);
+  report('  our peak (VmHWM)', median(peaks), 'MB');
+  report('  our peak / document size', peakRatio, 'x', undefined, '<= 3.0 x', peakRatio <= 3.0);
+  report('  browser tree PSS while shown', median(pss), 'MB', median(barePss));
+}
+
+async function idleCpu(small) {
+  const box = sandbox();
+  copyFileSync(small.markdown, path.join(box.docs, 'notes.md'));
+  const reader = await launchReader(box, ['notes.md'], await freePort());
+  await settledAfter(reader.page, reader.startedAt, 30000);
+  browserFlags ??= flagsOf(reader.child.pid);
+  const plain = await launchBare(browserFlags, small.page, await freePort());
+  await settledAfter(plain.page, 0, 30000);
+  // The observers are closed first, so that nothing but the programs themselves runs.
+  reader.page.close();
+  plain.page.close();
+  await sleep(2000);
+  const browser = browserOf(reader.child.pid);
+  const oursBefore = cpuTicks([reader.child.pid]);
+  const browserPids = treeOf(browser);
+  const barePids = treeOf(plain.child.pid);
+  const browserBefore = cpuTicks(browserPids);
+  const bareBefore = cpuTicks(barePids);
+  await sleep(IDLE_SECONDS * 1000);
+  const percent = (ticks) => (100 * ticks) / CLOCK_TICKS / IDLE_SECONDS;
+  const ours = percent(cpuTicks([reader.child.pid]) - oursBefore);
+  const browserCpu = percent(cpuTicks(browserPids) - browserBefore);
+  const bare = percent(cpuTicks(barePids) - bareBefore);
+  await reader.stop();
+  await plain.stop();
+  report(`idle CPU over ${IDLE_SECONDS} s, our process`, ours, '% CPU');
+  report(`idle CPU over ${IDLE_SECONDS} s, browser tree`, browserCpu, '% CPU', bare > 0 ? bare : undefined);
+  if (!(bare > 0)) report(`idle CPU over ${IDLE_SECONDS} s, bare browser`, bare, '% CPU');
+}
+
+async function main() {
+  console.log(`quillory: ${QUILLORY}\nbrowser:  ${CHROMIUM}\n${spawnSync('uptime').stdout.toString().trim()}\n`);
+  const small = writeCorpus(SMALL, 'notes', true);
+  if (ONLY.has('cold')) await coldStart(small);
+  if (ONLY.has('save')) await saveToPaint(small);
+  if (ONLY.has('large')) await largeDocument(writeCorpus(LARGE, 'large', false), small);
+  if (ONLY.has('idle')) await idleCpu(small);
+  console.log(`\nDocuments: the corpus of quillory_document_bench, ${SMALL >> 10} KiB and ${LARGE >> 20} MiB. Baselines: `
+    + 'bare Chromium with the same flags on the 64 KiB HTML as a static page (cold start, PSS, idle CPU); '
+    + 'bare md_html on the 32 MiB document (its time to painted).');
+}
+
+let failed = false;
+try {
+  await main();
+} catch (error) {
+  console.error(error.message);
+  failed = true;
+} finally {
+  for (const cleanup of cleanups.reverse()) await cleanup();
+}
+process.exit(failed ? 1 : 0);
