@@ -30,6 +30,10 @@ function handle(message) {
     case 'tabs':
       renderTabs(message);
       view.forgetClosedTabs(tabIds());
+      if (view.viewFollows(message)) {
+        view.unsettle();
+        return;
+      }
       break;
     case 'document':
       view.showDocument(message);

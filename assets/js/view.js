@@ -176,6 +176,15 @@ export function showEmpty(message) {
   leaveDocument(message, 'empty', 0, '', '');
 }
 
+// Whether a tab list names another active tab, or another file for it, than the view shows: the
+// host sends that tab's view right after the list, so the page is not complete before it arrives.
+export function viewFollows(message) {
+  const active = Number(message.active) || 0;
+  if (!active) return state.view !== 'empty';
+  const tab = Array.isArray(message.tabs) ? message.tabs.find((entry) => entry?.id === active) : null;
+  return state.view === 'none' || state.view === 'empty' || state.tabId !== active || String(tab?.path ?? '') !== state.path;
+}
+
 // Closed tabs take their remembered places with them.
 export function forgetClosedTabs(openIds) {
   const open = new Set(openIds);
@@ -281,7 +290,8 @@ export async function settle(generation) {
   } while (!lazy.isIdle());
   await document.fonts.ready;
   await imagesInView();
-  if (generation === settleGeneration) document.documentElement.dataset.settled = 'true';
+  // Before the first view nothing is drawn at all.
+  if (generation === settleGeneration && state.view !== 'none') document.documentElement.dataset.settled = 'true';
 }
 
 function nextFrame() {

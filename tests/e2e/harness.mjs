@@ -9,6 +9,7 @@ import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSyn
 import { request } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
 import path from 'node:path';
 
 export const QUILLORY = path.resolve(process.env.QUILLORY_EXECUTABLE ?? 'build/dev/quillory');
@@ -143,6 +144,42 @@ export function pngSize(file) {
   const bytes = readFileSync(file);
   assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG');
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+// How many pixels of a screenshot are dark, as text is on a light page: none means nothing was
+// drawn. Reads the 8-bit, non-interlaced RGB or RGBA pictures the browser writes.
+export function darkPixels(file) {
+  const bytes = readFileSync(file);
+  const { width, height } = pngSize(file);
+  const channels = { 2: 3, 6: 4 }[bytes[25]];
+  assert.ok(channels && bytes[24] === 8 && bytes[28] === 0, 'an 8-bit RGB or RGBA picture, not interlaced');
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString('latin1', at + 4, at + 8) === 'IDAT') data.push(bytes.subarray(at + 8, at + 8 + length));
+    at += length + 12;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  let previous = Buffer.alloc(stride);
+  let dark = 0;
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= channels ? row[x - channels] : 0;
+      const up = previous[x];
+      const upLeft = x >= channels ? previous[x - channels] : 0;
+      const estimate = left + up - upLeft;
+      const paeth = [left, up, upLeft].map((value) => Math.abs(estimate - value));
+      const predictor = [0, left, up, (left + up) >> 1,
+        paeth[0] <= paeth[1] && paeth[0] <= paeth[2] ? left : paeth[1] <= paeth[2] ? up : upLeft][filter];
+      row[x] = (row[x] + predictor) & 0xff;
+    }
+    for (let x = 0; x < stride; x += channels) if (row[x] + row[x + 1] + row[x + 2] < 3 * 96) ++dark;
+    previous = row;
+  }
+  return dark;
 }
 
 export function socketsIn(folder) {

@@ -6,20 +6,30 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, launch, exitWithin, until, freePort, pageTitle, pngSize, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+import { sandbox, launch, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
-// The document, the error view and the empty view each settle and are written.
-for (const [name, argument] of [['a document', 'notes.md'], ['a missing file', 'missing.md'], ['no file', null]]) {
+// A document of more than a mebibyte, which reaches the page in parts rather than in one message.
+function largeDocument() {
+  let text = '# Large notes\n\n';
+  for (let i = 0; text.length < 1_500_000; ++i) text += `## Section ${i}\n\n${'Words of the section. '.repeat(40)}\n\n`;
+  return text;
+}
+
+// The document, the error view and the empty view each settle and are written, drawn.
+const SCREENSHOTS = [['a document', 'notes.md'], ['a document sent in parts', 'large.md'], ['a missing file', 'missing.md'], ['no file', null]];
+for (const [name, argument] of SCREENSHOTS) {
   test(`screenshot mode writes a PNG of ${name} and exits 0`, async () => {
     const box = sandbox();
     writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n\nSome *text*, a table:\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
+    writeFileSync(path.join(box.docs, 'large.md'), largeDocument());
     const picture = path.join(box.root, 'shot.png');
     const child = launch(argument ? [argument] : [], { env: { ...box.env, QUILLORY_SCREENSHOT: picture }, cwd: box.docs });
     const { code } = await exitWithin(child, 40_000);
     assert.equal(code, 0, child.stderrText);
     assert.equal(pngSize(picture).width, 1120);
+    assert.ok(darkPixels(picture) > 500, 'the picture shows text');
     // The lock was released and the socket removed on the way out.
     assert.deepEqual(socketsIn(box.run), []);
   });

@@ -80,3 +80,29 @@ test('clicking a tab shows its document; closing the active tab shows the next o
   assert.equal(view.view, 'empty');
   assert.equal(view.title, 'Quillory');
 });
+
+// The settled mark says the view is complete: never while the tab strip names a document that has
+// not arrived yet, as one of more than a mebibyte arrives in parts after the tab list.
+test('the page is marked settled only once the active tab\'s document is shown', async () => {
+  const box = sandbox();
+  let large = '# Large notes\n\n';
+  for (let i = 0; large.length < 1_500_000; ++i) large += `## Section ${i}\n\n${'Words of the section. '.repeat(40)}\n\n`;
+  writeFileSync(path.join(box.docs, 'large.md'), large);
+  writeFileSync(path.join(box.docs, 'small.md'), '# Small notes\n');
+  const { page } = await openReader(box, ['small.md']);
+  await page.settledView((view) => view.active === 'small.md', 'small.md');
+  await page.evaluate(`window.__settledWith = []; new MutationObserver(() => {
+    if (document.documentElement.dataset.settled !== 'true') return;
+    window.__settledWith.push([document.querySelector('#tabstrip .tab[aria-selected="true"] .tab-name').textContent,
+                               document.querySelector('#document h1').dataset.title]);
+  }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-settled'] })`);
+
+  await page.post('open-link-tab|large.md');
+  const [small, largeTab] = (await page.settledView((view) => view.tabs.length === 2 && view.text.includes('Large notes'), 'large.md')).tabIds;
+  await page.post(`tab-activate|${small}`);
+  await page.settledView((view) => view.active === 'small.md' && view.text.includes('Small notes'), 'small.md again');
+  await page.post(`tab-activate|${largeTab}`);
+  await page.settledView((view) => view.active === 'large.md' && view.text.includes('Large notes'), 'large.md again');
+  assert.deepEqual(await page.evaluate('window.__settledWith'),
+    [['large.md', 'Large notes'], ['small.md', 'Small notes'], ['large.md', 'Large notes']]);
+});
