@@ -164,6 +164,38 @@ test('error, empty and status messages each show their view', async () => {
   await close();
 });
 
+test('a tab list naming another active tab or file leaves the root unsettled until that view arrives', async () => {
+  const { page, host, close } = await reader();
+  // Long enough for the page to settle if it were going to.
+  const settledAfterAWhile = () => page.evaluate(() => new Promise((resolve) => {
+    setTimeout(() => requestAnimationFrame(() => setTimeout(() => resolve(document.documentElement.dataset.settled), 0)), 300);
+  }));
+  await host.send({ type: 'host', copySource: true, tabs: true, zoom: 100, width: 'narrow', language: 'en', systemLanguage: 'en-US' });
+  await host.send(tabsMessage(1, ['a.md', 'b.md']));
+  assert.equal(await settledAfterAWhile(), undefined, 'nothing is shown yet');
+  await host.showDocument({ tabId: 1, fileName: 'a.md', html: '<h1>A</h1>' });
+  await host.settled();
+
+  await host.send(tabsMessage(2, ['a.md', 'b.md']));
+  assert.equal(await settledAfterAWhile(), undefined, 'a.md is still shown');
+  await host.showDocument({ tabId: 2, fileName: 'b.md', html: '<h1>B</h1>' });
+  await host.settled();
+  // The same tab now holds another file, as after a followed link.
+  await host.send({ type: 'tabs', active: 2, tabs: [{ id: 1, name: 'a.md', path: '/home/reader/a.md' }, { id: 2, name: 'c.md', path: '/home/reader/c.md' }] });
+  assert.equal(await settledAfterAWhile(), undefined, 'b.md is still shown');
+  await host.showDocument({ tabId: 2, fileName: 'c.md', html: '<h1>C</h1>' });
+  await host.settled();
+
+  // Another tab closed: the view stays and is complete again.
+  await host.send({ type: 'tabs', active: 2, tabs: [{ id: 2, name: 'c.md', path: '/home/reader/c.md' }] });
+  await host.settled();
+  await host.send({ type: 'tabs', active: 0, tabs: [] });
+  assert.equal(await settledAfterAWhile(), undefined, 'c.md is still shown');
+  await host.send({ type: 'empty', theme: 'light' });
+  await host.settled();
+  await close();
+});
+
 test('settings controls apply at once and tell the host; zoom waits for its answer', async () => {
   const { page, host, close } = await reader();
   await host.start({ document: { html: '<h1>Title</h1>\n<p>text</p>\n' } });
