@@ -3,7 +3,7 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { sandbox, openReader, attachBrowser, stubOpener, cleanUp, targets, APP_HOST } from './harness.mjs';
 
@@ -108,4 +108,33 @@ test('markup and scripts written in a document are shown as text and never run',
   await observe();
   assert.equal(await page.evaluate('window.__ran ?? null'), null);
   assert.equal(await page.evaluate(`document.querySelectorAll('#document script, #document iframe, #document b, #document [onerror]').length`), 0);
+});
+
+test('permission requests are denied without a prompt, and a download writes nothing', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'one.md'), '# One\n');
+  const { page } = await openReader(box, ['one.md']);
+  await page.settledView((view) => view.active === 'one.md', 'one.md');
+  const names = ['geolocation', 'notifications', 'camera', 'microphone', 'clipboard-read', 'midi'];
+  assert.deepEqual(await page.evaluate(`Promise.all(${JSON.stringify(names)}.map((name) =>
+    navigator.permissions.query({ name }).then((status) => status.state, (error) => String(error))))`),
+  names.map(() => 'denied'));
+  assert.equal(await page.evaluate(`new Promise((resolve) => navigator.geolocation.getCurrentPosition(
+    () => resolve('position'), (error) => resolve(error.code), { timeout: 10000 }))`), 1 /* PERMISSION_DENIED */);
+  assert.equal(await page.evaluate('Notification.requestPermission()'), 'denied');
+  await page.evaluate(`navigator.mediaDevices.getUserMedia({ audio: true }).then(() => 'granted', (error) => error.name)`)
+    .then((outcome) => assert.notEqual(outcome, 'granted'));
+
+  await page.evaluate(`(() => {
+    const link = document.createElement('a');
+    Object.assign(link, { id: 'download', download: 'saved.txt', textContent: 'download',
+                          href: URL.createObjectURL(new Blob(['downloaded'], { type: 'text/plain' })) });
+    Object.assign(link.style, { position: 'fixed', left: '300px', top: '300px', zIndex: 99 });
+    document.body.append(link);
+  })()`);
+  await page.click('#download');
+  await observe();
+  const written = readdirSync(box.root, { recursive: true }).filter((name) => /saved\.txt|crdownload/.test(name));
+  assert.deepEqual(written, []);
+  assert.equal((await page.view()).active, 'one.md');
 });
