@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, launch, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -54,6 +54,22 @@ test('a second launch hands its file to the running primary and exits 0; SIGTERM
   primary.kill('SIGTERM');
   const closed = await exitWithin(primary, 15_000);
   assert.deepEqual(closed, { code: 0, signal: null });
+});
+
+// While the primary's page is still starting, nothing can be shown yet: the files handed over
+// then are kept and shown once the page is ready, the last one active.
+test('files handed over while the primary is still starting are shown once its page is ready', async () => {
+  const box = sandbox();
+  for (const name of ['first', 'second', 'third']) writeFileSync(path.join(box.docs, `${name}.md`), `# ${name}\n`);
+  const port = await freePort();
+  const primary = launch(['first.md'], { env: { ...box.env, QUILLORY_TEST_DEVTOOLS_PORT: String(port) }, cwd: box.docs });
+  await until(() => socketsIn(box.run).length > 0, 15_000, 'the primary to listen for hand-offs');
+  const second = launch(['second.md', 'third.md', 'first.md'], { env: box.env, cwd: box.docs });
+  assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
+  const page = await attachReader(port, primary);
+  const view = await page.settledView((shown) => shown.tabs.length === 3 && shown.active === 'first.md', 'the handed-over files');
+  assert.deepEqual(view.tabs, ['first.md', 'second.md', 'third.md']);
+  assert.equal(view.title, `first.md${TITLE_SUFFIX}`);
 });
 
 // A primary killed outright cannot release anything; the next launch takes its lock and becomes

@@ -53,10 +53,12 @@ test('clicking a tab shows its document; closing the active tab shows the next o
   const [one, two, three] = start.tabIds;
   const tab = (id) => `#tabstrip .tab[data-id="${id}"]`;
 
+  // Saved while in the background: read again when shown.
+  writeFileSync(path.join(box.docs, 'two.md'), '# Heading two, saved later\n');
   await page.click(`${tab(two)} .tab-name`);
   let view = await page.settledView((shown) => shown.active === 'two.md', 'two.md to be shown');
   assert.equal(view.title, `two.md${TITLE_SUFFIX}`);
-  assert.match(view.text, /Heading two/);
+  assert.match(view.text, /Heading two, saved later/);
 
   // The active tab closed: the one after it takes its place.
   await page.click(`${tab(two)} .tab-close`);
