@@ -70,6 +70,11 @@ test('files handed over while the primary is still starting are shown once its p
   const view = await page.settledView((shown) => shown.tabs.length === 3 && shown.active === 'first.md', 'the handed-over files');
   assert.deepEqual(view.tabs, ['first.md', 'second.md', 'third.md']);
   assert.equal(view.title, `first.md${TITLE_SUFFIX}`);
+
+  // Without files a later launch only hands over nothing, and ends.
+  const bare = launch([], { env: box.env, cwd: box.docs });
+  assert.equal((await exitWithin(bare, 15_000)).code, 0, bare.stderrText);
+  assert.deepEqual((await page.view()).tabs, ['first.md', 'second.md', 'third.md']);
 });
 
 // A primary killed outright cannot release anything; the next launch takes its lock and becomes

@@ -3,7 +3,8 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { sandbox, openReader, attachReader, cleanUp, exitWithin, launch, socketsIn, until, TITLE_SUFFIX } from './harness.mjs';
 
@@ -24,7 +25,8 @@ function browserOf(pid) {
 
 test('after a page crash and after the browser is killed, the reader comes back with its tabs', async () => {
   const box = sandbox();
-  writeFileSync(path.join(box.docs, 'first.md'), '# First\n\n![picture](missing.png)\n');
+  copyFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '../page/fixtures/docs/d1/pic.png'), path.join(box.docs, 'pic.png'));
+  writeFileSync(path.join(box.docs, 'first.md'), '# First\n\n![picture](pic.png)\n');
   writeFileSync(path.join(box.docs, 'second.md'), '# Second\n');
   const { child, port, page } = await openReader(box, ['first.md', 'second.md']);
   const start = await page.settledView((view) => view.active === 'second.md', 'second.md');
@@ -32,6 +34,12 @@ test('after a page crash and after the browser is killed, the reader comes back 
   await page.click(`#tabstrip .tab[data-id="${start.tabIds[0]}"] .tab-name`);
   const before = await page.settledView((view) => view.active === 'first.md', 'first.md');
   const expected = (view) => [view.tabs, view.tabIds, view.active, view.title, view.text];
+  const picture = (reader) => reader.evaluate(`(() => {
+    const img = document.querySelector('#document img');
+    return (img.complete ? Promise.resolve() : new Promise((done) => { img.onload = img.onerror = done; }))
+      .then(() => ({ width: img.naturalWidth, host: new URL(img.src).host }));
+  })()`);
+  const { host } = await picture(page);
 
   // The renderer crashes: no answer ever comes to this.
   await page.evaluate('window.__beforeCrash = true');
@@ -41,6 +49,7 @@ test('after a page crash and after the browser is killed, the reader comes back 
   assert.deepEqual(expected(afterCrash), expected(before));
   assert.equal(afterCrash.title, `first.md${TITLE_SUFFIX}`);
   assert.equal(await reloaded.evaluate('window.__beforeCrash'), undefined, 'the page was loaded again');
+  assert.deepEqual(await picture(reloaded), { width: 120, host });
 
   const browser = browserOf(child.pid);
   assert.ok(browser > 0, 'the browser is a child of the program');
@@ -50,6 +59,10 @@ test('after a page crash and after the browser is killed, the reader comes back 
   const afterKill = await restarted.settledView((view) => view.active === 'first.md', 'the page in the new browser');
   assert.deepEqual(expected(afterKill), expected(before));
   assert.equal(child.exitCode, null, 'the program kept running');
+  // A new browser knows the document's folder under a new name.
+  const served = await picture(restarted);
+  assert.equal(served.width, 120);
+  assert.notEqual(served.host, host);
 
   // The re-created view serves the tabs' documents under new names, and still works.
   await restarted.click(`#tabstrip .tab[data-id="${start.tabIds[1]}"] .tab-name`);

@@ -9,20 +9,26 @@ import { sandbox, openReader, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
-test('command-line files open as tabs in order, the last active; one tab per file; unreadable ones show why', async () => {
+test('command-line files open as tabs in order, the last active; one tab per file; options skipped; unreadable ones show why', async () => {
   const box = sandbox();
   for (const name of ['alpha', 'beta', 'gamma', 'Ünï “q” <b> & $x']) {
     writeFileSync(path.join(box.docs, `${name}.md`), `# ${name} heading\n\nThe ${name} text.\n`);
   }
   writeFileSync(path.join(box.docs, 'notes.txt'), 'plain text\n');
   // The same file twice, once through another spelling of its path, gives one tab.
-  const { page } = await openReader(box, ['alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md', `${box.docs}/./alpha.md`, 'gamma.md']);
+  writeFileSync(path.join(box.docs, '-dash.md'), '# Dash\n');
+  // Options are no files, until "--".
+  const { page } = await openReader(box, ['--new-window', 'alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md',
+    `${box.docs}/./alpha.md`, '-x', 'gamma.md', '--', '-dash.md']);
 
-  const shown = await page.settledView((view) => view.active === 'gamma.md', 'gamma.md to be shown');
-  assert.deepEqual(shown.tabs, ['alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md', 'gamma.md']);
-  assert.equal(shown.title, `gamma.md${TITLE_SUFFIX}`);
-  assert.equal(shown.view, 'document');
-  assert.match(shown.text, /gamma heading[\s\S]*The gamma text\./);
+  const shown = await page.settledView((view) => view.active === '-dash.md', '-dash.md to be shown');
+  assert.deepEqual(shown.tabs, ['alpha.md', 'notes.txt', 'missing.md', 'Ünï “q” <b> & $x.md', 'beta.md', 'gamma.md', '-dash.md']);
+  assert.equal(shown.title, `-dash.md${TITLE_SUFFIX}`);
+  assert.match(shown.text, /Dash/);
+  await page.click(`#tabstrip .tab[data-id="${shown.tabIds[5]}"] .tab-name`);
+  const gamma = await page.settledView((view) => view.active === 'gamma.md', 'gamma.md to be shown');
+  assert.equal(gamma.view, 'document');
+  assert.match(gamma.text, /gamma heading[\s\S]*The gamma text\./);
 
   const errors = [
     ['notes.txt', 'Quillory opens .md, .markdown, .mdown, and .mkd files.'],
