@@ -3,9 +3,9 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, openReader, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+import { sandbox, openReader, cleanUp, until, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -113,4 +113,36 @@ test('the page is marked settled only once the active tab\'s document is shown',
   await page.settledView((view) => view.active === 'large.md' && view.text.includes('Large notes'), 'large.md again');
   assert.deepEqual(await page.evaluate('window.__settledWith'),
     [['large.md', 'Large notes'], ['small.md', 'Small notes'], ['large.md', 'Large notes']]);
+});
+
+test('the open button asks the system\'s picker; the files chosen open as tabs, a cancelled choice changes nothing', async () => {
+  const box = sandbox();
+  const bin = path.join(box.root, 'bin');
+  const log = path.join(box.root, 'picker-arguments');
+  const choice = path.join(box.root, 'choice');
+  mkdirSync(bin);
+  // A picker that records how it was asked, and answers with the prepared choice or a cancel.
+  writeFileSync(path.join(bin, 'zenity'),
+    `#!/bin/sh\nprintf '%s\\0' "$@" >> '${log}'\nprintf '\\n' >> '${log}'\n[ -f '${choice}' ] || exit 1\ncat '${choice}'\n`);
+  chmodSync(path.join(bin, 'zenity'), 0o755);
+  const asked = () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').slice(0, -1) : []);
+  writeFileSync(path.join(box.docs, 'one.md'), '# One\n');
+  mkdirSync(path.join(box.root, 'picked'));
+  writeFileSync(path.join(box.root, 'picked/a.md'), '# Picked A\n');
+  writeFileSync(path.join(box.root, 'picked/b c.md'), '# Picked B\n');
+  const { page } = await openReader(box, ['one.md'], { env: { PATH: `${bin}:${process.env.PATH}` } });
+  await page.settledView((view) => view.active === 'one.md', 'one.md');
+
+  await page.click('#open-button');
+  await until(() => asked().length === 1, 10_000, 'the picker to be asked');
+  assert.deepEqual(asked()[0].split('\0').slice(0, -1), ['--file-selection', '--multiple', '--separator=/./',
+    '--title=Open Markdown files', '--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd', '--file-filter=All files | *']);
+
+  // The paths come back one after the other, "/./" between them.
+  writeFileSync(choice, `${box.root}/picked/a.md/./${box.root}/picked/b c.md\n`);
+  await page.click('#open-button');
+  const view = await page.settledView((shown) => shown.tabs.length === 3, 'the chosen files');
+  assert.equal(asked().length, 2, 'the cancelled picker had ended');
+  assert.deepEqual([view.tabs, view.active], [['one.md', 'a.md', 'b c.md'], 'b c.md']);
+  assert.match(view.text, /Picked B/);
 });
