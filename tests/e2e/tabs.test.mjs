@@ -145,4 +145,17 @@ test('the open button asks the system\'s picker; the files chosen open as tabs, 
   assert.equal(asked().length, 2, 'the cancelled picker had ended');
   assert.deepEqual([view.tabs, view.active], [['one.md', 'a.md', 'b c.md'], 'b c.md']);
   assert.match(view.text, /Picked B/);
+
+  // The picker speaks the language chosen in the page; files already open keep their tabs.
+  await page.evaluate(`(() => {
+    const language = document.getElementById('language-select');
+    language.value = 'ja';
+    language.dispatchEvent(new Event('change', { bubbles: true }));
+  })()`);
+  writeFileSync(choice, `${box.docs}/one.md\n`);
+  await page.click('#open-button');
+  await page.settledView((shown) => shown.active === 'one.md', 'one.md again');
+  assert.deepEqual((await page.view()).tabs, ['one.md', 'a.md', 'b c.md']);
+  assert.deepEqual(asked()[2].split('\0').slice(3, 6), ['--title=Markdown ファイルを開く',
+    '--file-filter=Markdown ファイル | *.md *.markdown *.mdown *.mkd', '--file-filter=すべてのファイル | *']);
 });
