@@ -28,6 +28,8 @@ constexpr std::string_view kCopyKeyDown =
     R"({"type":"rawKeyDown","key":"c","code":"KeyC","windowsVirtualKeyCode":67,"modifiers":2,"commands":["copy"]})";
 constexpr std::string_view kCopyKeyUp =
     R"({"type":"keyUp","key":"c","code":"KeyC","windowsVirtualKeyCode":67,"modifiers":2})";
+// What a call into the page adds to its argument: the method, ids and the function, with room to spare.
+constexpr std::size_t kCallBytesBesideArgument = 64 * 1024;
 
 }  // namespace
 
@@ -81,10 +83,13 @@ void ChromiumWebView::SetDocumentTitle(std::u16string_view title)
 
 // A key event reaches the page on another road than a call into it, and may overtake it: the key
 // is sent only once the listener is in place, and the key's answer comes once the page has handled
-// it. Messages posted meanwhile wait, so that none arrives before the copy is done.
+// it. Messages posted meanwhile wait, so that none arrives before the copy is done. A text whose
+// call would not fit through the channel cannot be copied, and says so rather than never arriving.
 bool ChromiumWebView::CopyTextToClipboard(std::u16string_view text)
 {
     if (state_ != State::Ready || contextId_ == 0) return false;
+    const std::string textJson = JsonString(WideToUtf8(text));
+    if (textJson.size() > DevToolsPipe::kMaxCommandBytes - kCallBytesBesideArgument) return false;
     ++copiesInFlight_;
     const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
     const std::uint64_t generation = copyGeneration_;
@@ -93,7 +98,7 @@ bool ChromiumWebView::CopyTextToClipboard(std::u16string_view text)
         if (view == nullptr || view->state_ != State::Ready || view->copyGeneration_ != generation) return nullptr;
         return view;
     };
-    CallInPage(kPrepareCopy, JsonString(WideToUtf8(text)), [current](const DevToolsReply& prepared) {
+    CallInPage(kPrepareCopy, textJson, [current](const DevToolsReply& prepared) {
         const auto view = current();
         if (view == nullptr) return;
         if (!prepared.ok) return view->FinishCopy();

@@ -78,3 +78,25 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
   assert.equal(answers[2].message, 'The file changed on disk, so Quillory reloaded it. Copy again to get the current text.');
   assert.equal(await pasted(page), '## Other\r\n\r\nlast', 'the clipboard kept the last copy');
 });
+
+// Thirty million line ends become sixty million characters on the clipboard and more again as
+// text in the call that puts them there: more than the browser's channel carries in one piece.
+test('a source too large to hand to the browser is refused, and the reader goes on working', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'lines.md'), `# Lines\n${'\n'.repeat(30_000_000)}The end.\n`);
+  writeFileSync(path.join(box.docs, 'other.md'), '# Other\n');
+  const { page } = await openReader(box, ['other.md', 'lines.md']);
+  const { activeId, tabIds } = await page.settledView((view) => view.active === 'lines.md', 'lines.md', 60_000);
+  await page.recordMessages();
+  await page.post(`copy-source|1|${activeId}|-1|0`);
+  const copied = await page.message((message) => message.type === 'copied', 'the answer to the copy');
+  assert.equal(copied.ok, false);
+  const status = await page.message((message) => message.type === 'status', 'the notice');
+  assert.equal(status.tone, 'error');
+
+  await page.post(`tab-activate|${tabIds[0]}`);
+  await page.settledView((view) => view.active === 'other.md' && view.text.includes('Other'), 'other.md');
+  await page.post(`copy-source|2|${tabIds[0]}|-1|0`);
+  assert.equal((await page.message((message) => message.type === 'copied' && message.requestId === 2, 'the next copy')).ok, true);
+  assert.equal(await pasted(page), '# Other');
+});
