@@ -25,14 +25,14 @@ void MakeNonBlocking(int fd)
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-std::string CommandText(std::uint64_t id, std::string_view method, std::string_view paramsJson,
-                        std::string_view sessionId)
+std::string CommandText(std::uint64_t id, std::string_view method, std::size_t paramsBytes,
+                        const DevToolsPipe::ParamsWriter& writeParams, std::string_view sessionId)
 {
     char digits[24];
     const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), id);
     (void)error;
     std::string text;
-    text.reserve(paramsJson.size() + method.size() + sessionId.size() + 64);
+    text.reserve(paramsBytes + method.size() + sessionId.size() + 64);
     text += "{\"id\":";
     text.append(digits, end);
     text += ",\"method\":";
@@ -41,9 +41,9 @@ std::string CommandText(std::uint64_t id, std::string_view method, std::string_v
         text += ",\"sessionId\":";
         AppendJsonString(text, sessionId);
     }
-    if (!paramsJson.empty()) {
+    if (writeParams) {
         text += ",\"params\":";
-        text += paramsJson;
+        writeParams(text);
     }
     text += '}';
     text += '\0';
@@ -62,9 +62,19 @@ DevToolsPipe::DevToolsPipe(posix::UniqueFd readEnd, posix::UniqueFd writeEnd)
 std::uint64_t DevToolsPipe::Send(std::string_view method, std::string_view paramsJson, std::string_view sessionId,
                                  ReplyHandler onReply)
 {
-    if (closed_) return 0;
+    if (paramsJson.empty()) return SendWritten(method, 0, {}, sessionId, std::move(onReply));
+    return SendWritten(
+        method, paramsJson.size(), [paramsJson](std::string& text) { text += paramsJson; }, sessionId,
+        std::move(onReply));
+}
+
+std::uint64_t DevToolsPipe::SendWritten(std::string_view method, std::size_t paramsBytes,
+                                        const ParamsWriter& writeParams, std::string_view sessionId,
+                                        ReplyHandler onReply)
+{
+    if (closed_ || paramsBytes > kMaxCommandBytes) return 0;
     const std::uint64_t id = nextId_;
-    std::string text = CommandText(id, method, paramsJson, sessionId);
+    std::string text = CommandText(id, method, paramsBytes, writeParams, sessionId);
     // The NUL that ends the text is not part of the command.
     if (text.size() - 1 > kMaxCommandBytes) return 0;
     ++nextId_;
@@ -73,6 +83,18 @@ std::uint64_t DevToolsPipe::Send(std::string_view method, std::string_view param
     if (onReply) pending_.emplace(id, std::move(onReply));
     if (queue_.size() == 1) ReportWriteInterest(true);
     return id;
+}
+
+void DevToolsPipe::WhenQueuedBelow(std::size_t bytes, std::function<void()> handler)
+{
+    if (closed_) return;
+    if (queuedBytes_ < bytes) {
+        onLowWater_ = nullptr;
+        handler();
+        return;
+    }
+    lowWaterBytes_ = bytes;
+    onLowWater_ = std::move(handler);
 }
 
 void DevToolsPipe::On(std::string method, EventHandler handler) { handlers_[std::move(method)] = std::move(handler); }
@@ -108,6 +130,14 @@ void DevToolsPipe::OnWritable()
             queue_.pop_front();
             frontOffset_ = 0;
             if (queue_.empty()) ReportWriteInterest(false);
+        }
+        // The handler may queue more, or destroy the pipe.
+        if (onLowWater_ && queuedBytes_ < lowWaterBytes_) {
+            const std::weak_ptr<char> alive = alive_;
+            const auto onLowWater = std::move(onLowWater_);
+            onLowWater_ = nullptr;
+            onLowWater();
+            if (alive.expired()) return;
         }
     }
 }
@@ -196,6 +226,7 @@ void DevToolsPipe::Close()
     if (!queue_.empty()) ReportWriteInterest(false);
     queue_.clear();
     queuedBytes_ = 0;
+    onLowWater_ = nullptr;
     frontOffset_ = 0;
     const std::weak_ptr<char> alive = alive_;
     auto pending = std::move(pending_);

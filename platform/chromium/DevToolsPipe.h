@@ -50,6 +50,15 @@ public:
     // id, or 0 when the channel is closed or the command would reach the size limit.
     std::uint64_t Send(std::string_view method, std::string_view paramsJson, std::string_view sessionId = {},
                        ReplyHandler onReply = {});
+    // The same, with the parameters written by `writeParams` straight into the command's text, which
+    // is reserved for `paramsBytes` of them: a large body is then never held twice.
+    using ParamsWriter = std::function<void(std::string& text)>;
+    std::uint64_t SendWritten(std::string_view method, std::size_t paramsBytes, const ParamsWriter& writeParams,
+                              std::string_view sessionId = {}, ReplyHandler onReply = {});
+    // Calls `handler` once, from the loop, as soon as less than `bytes` of output wait to be written
+    // (at once if that is already so). A later call replaces a handler that has not run yet; a closed
+    // channel drops it.
+    void WhenQueuedBelow(std::size_t bytes, std::function<void()> handler);
 
     // One handler per method; it sees the events of every session.
     void On(std::string method, EventHandler handler);
@@ -87,6 +96,8 @@ private:
     std::unordered_map<std::string, EventHandler> handlers_;
     std::function<void()> onClosed_;
     std::function<void(bool)> onWriteInterest_;
+    std::size_t lowWaterBytes_ = 0;
+    std::function<void()> onLowWater_;
     // Shared with every dispatch in progress, so a handler may destroy the pipe it was called from.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -118,6 +118,37 @@ TEST_F(DevToolsPipeTest, LargeCommandDrainsInPiecesAndAsksForWritabilityOnlyWhil
     EXPECT_TRUE(seen == expected) << seen.size() << " bytes instead of " << expected.size();
 }
 
+// A large response is written into its command by the caller and the next one is built only once
+// the channel has nearly drained, so that one command's worth waits in memory at a time.
+TEST_F(DevToolsPipeTest, WrittenParamsGoIntoTheCommandAndTheLowWaterHandlerRunsOnceTheQueueDrains)
+{
+    int runs = 0;
+    pipe_->WhenQueuedBelow(1, [&runs] { ++runs; });
+    EXPECT_EQ(runs, 1);  // nothing waits: at once
+
+    const std::string value(3 * 1024 * 1024, 'v');
+    pipe_->SendWritten("Big.written", value.size() + 12, [&value](std::string& text) {
+        text += R"({"value":")";
+        text += value;
+        text += R"("})";
+    }, "S");
+    std::vector<std::size_t> queuedAtRun;
+    pipe_->WhenQueuedBelow(1024 * 1024, [this, &queuedAtRun] {
+        queuedAtRun.push_back(pipe_->QueuedBytes());
+        pipe_->Send("After.drain", "");
+    });
+    pipe_->OnWritable();  // the pipe takes only what fits
+    EXPECT_TRUE(queuedAtRun.empty());
+
+    const std::string seen = BrowserReadsAll();
+    ASSERT_EQ(queuedAtRun.size(), 1u);
+    EXPECT_LT(queuedAtRun[0], 1024u * 1024u);
+    const std::string expected = Frame(R"({"id":1,"method":"Big.written","sessionId":"S","params":{"value":")" + value +
+                                       R"("}})") +
+                                 Frame(R"({"id":2,"method":"After.drain"})");
+    EXPECT_TRUE(seen == expected) << seen.size() << " bytes instead of " << expected.size();
+}
+
 TEST_F(DevToolsPipeTest, CommandThatWouldReachTheLimitIsRefusedAndTheChannelStaysUsable)
 {
     const std::string prefix = R"({"id":1,"method":"M","params":)";
