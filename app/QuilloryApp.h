@@ -48,6 +48,7 @@ public:
 
     // Messages to the page.
     void PostToPage(std::string_view message);
+    void PostToPage(HtmlBuffer message);
     void SendTabs();
     void SendEmpty();
     void SendDocument(const DocumentTab& tab, LoadedDocument& document);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/HtmlBuffer.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {
@@ -170,6 +171,9 @@ public:
     virtual HResult Navigate(std::u16string_view uri) = 0;
     // Posts one JSON message (valid UTF-8) that the page receives as a parsed object.
     virtual void PostWebMessageAsJson(std::string_view json) = 0;
+    // The same for a message its sender has finished with: a view that sends it on later may keep
+    // the buffer itself instead of a copy.
+    virtual void PostOwnedWebMessageAsJson(HtmlBuffer json) { PostWebMessageAsJson(json.view()); }
 
     // Handlers stay attached for the life of the view.
     virtual void AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs> handler) = 0;

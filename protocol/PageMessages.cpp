@@ -69,6 +69,13 @@ void QuilloryApp::PostToPage(std::string_view message)
     webView->PostWebMessageAsJson(message);
 }
 
+void QuilloryApp::PostToPage(HtmlBuffer message)
+{
+    if (!PageCanReceive(*this)) return;
+    if (message.empty() || !IsValidUtf8(message.view())) return;
+    webView->PostOwnedWebMessageAsJson(std::move(message));
+}
+
 void QuilloryApp::SendTabs()
 {
     std::string message = "{\"type\":\"tabs\",\"active\":";
@@ -123,7 +130,7 @@ void QuilloryApp::SendDocument(const DocumentTab& tab, LoadedDocument& document)
     char* end = WriteJsonString({text + htmlStart, htmlSize}, text + head.size());
     std::memcpy(text, head.data(), head.size());
     std::memcpy(end, kTail.data(), kTail.size());
-    PostToPage(message.view());
+    PostToPage(std::move(message));
 }
 
 void QuilloryApp::SendError(const DocumentTab& tab, std::u16string_view text)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "documents/TextConversion.h"
@@ -10,10 +11,8 @@ namespace quillory::chromium {
 namespace {
 
 // Up to this size a message goes inside the call itself. Above it, the page fetches the text in
-// parts, which the browser parses about twice as fast as a call argument, and no part comes near
-// the channel's limit once base64-encoded.
+// parts, which the browser parses about twice as fast as a call argument.
 constexpr std::size_t kInlineMessageBytes = 1024 * 1024;
-constexpr std::size_t kMessagePartBytes = 32 * 1024 * 1024;
 
 constexpr std::string_view kDeliver = "function(m){return globalThis.chrome.webview.__deliver(m)}";
 constexpr std::string_view kDeliverParts = "function(u){return globalThis.chrome.webview.__deliverParts(u)}";
@@ -44,15 +43,25 @@ void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
         return;
     }
     if (json.size() <= kInlineMessageBytes) return CallInPage(kDeliver, json);
-    SendInParts(json);
+    auto copy = std::make_shared<HtmlBuffer>();
+    if (copy->Append(json.data(), json.size())) SendInParts(std::move(copy));
 }
 
-void ChromiumWebView::SendInParts(std::string_view json)
+// A large message is kept as it came rather than copied: its parts are slices of it.
+void ChromiumWebView::PostOwnedWebMessageAsJson(HtmlBuffer json)
+{
+    if (json.size() <= kInlineMessageBytes || copiesInFlight_ > 0) return PostWebMessageAsJson(json.view());
+    if (state_ != State::Ready || contextId_ == 0) return;
+    if (std::memchr(json.data(), '\0', json.size()) != nullptr) return;
+    SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
+}
+
+void ChromiumWebView::SendInParts(std::shared_ptr<const HtmlBuffer> json)
 {
     std::string urls = "[";
-    for (std::size_t offset = 0; offset < json.size(); offset += kMessagePartBytes) {
+    for (std::size_t offset = 0; offset < json->size(); offset += kHostMessagePartBytes) {
         const std::string path = std::string(kHostMessagePartPrefix) + std::to_string(nextHostMessagePart_++);
-        hostMessageParts_.emplace(path, std::string(json.substr(offset, kMessagePartBytes)));
+        hostMessageParts_.emplace(path, HostMessagePart{json, offset, std::min(kHostMessagePartBytes, json->size() - offset)});
         if (urls.size() > 1) urls += ',';
         urls += JsonString(path);
     }

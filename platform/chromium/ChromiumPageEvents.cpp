@@ -123,6 +123,7 @@ void ChromiumWebView::ForgetContext()
 {
     contextId_ = 0;
     hostMessageParts_.clear();
+    partRequests_.clear();
     copiesInFlight_ = 0;
     messagesAfterCopy_.clear();
     ++copyGeneration_;

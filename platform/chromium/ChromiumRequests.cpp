@@ -133,9 +133,25 @@ void ChromiumWebView::ServeHostMessagePart(const std::string& requestId, const s
 {
     const auto part = hostMessageParts_.find(path);
     if (part == hostMessageParts_.end()) return FulfilNotFound(requestId);
-    const std::string bytes = std::move(part->second);
+    partRequests_.emplace_back(requestId, std::move(part->second));
     hostMessageParts_.erase(part);
-    Fulfil(requestId, 200, HeadersJson("application/json"), bytes);
+    ServeWaitingParts();
+}
+
+// One part's command is built only once the commands before it have nearly all been written, and
+// each message is released as soon as its last part is.
+void ChromiumWebView::ServeWaitingParts()
+{
+    DevToolsPipe& channel = browser_->Channel();
+    while (!partRequests_.empty() && channel.QueuedBytes() < kHostMessagePartBytes) {
+        const auto [requestId, part] = std::move(partRequests_.front());
+        partRequests_.pop_front();
+        Fulfil(requestId, 200, HeadersJson("application/json"), part.message->view().substr(part.offset, part.size));
+    }
+    if (partRequests_.empty() || channel.IsClosed()) return;
+    channel.WhenQueuedBelow(kHostMessagePartBytes, [weak = weak_from_this()] {
+        if (const auto view = weak.lock(); view != nullptr && view->state_ != State::Closed) view->ServeWaitingParts();
+    });
 }
 
 // A request no handler answered, or one whose response cannot be sent, fails like an unknown host.
@@ -158,16 +174,22 @@ void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std:
     Fulfil(requestId, response->status, HeaderLinesJson(response->headers), body);
 }
 
+// The body is encoded straight into the command, which holds the only copy of it.
 void ChromiumWebView::Fulfil(const std::string& requestId, int status, std::string_view headersJson,
                              std::string_view body)
 {
-    std::string params = R"({"requestId":)" + JsonString(requestId) + R"(,"responseCode":)" + std::to_string(status) +
-                         R"(,"responseHeaders":)";
-    params += headersJson;
-    params += R"(,"body":")";
-    params += Base64Encode(body);
-    params += "\"}";
-    SendToPage("Fetch.fulfillRequest", params);
+    std::string head = R"({"requestId":)" + JsonString(requestId) + R"(,"responseCode":)" + std::to_string(status) +
+                       R"(,"responseHeaders":)";
+    head += headersJson;
+    head += R"(,"body":")";
+    browser_->Channel().SendWritten(
+        "Fetch.fulfillRequest", head.size() + Base64Length(body.size()) + 2,
+        [&head, body](std::string& text) {
+            text += head;
+            AppendBase64(text, body);
+            text += "\"}";
+        },
+        sessionId_);
 }
 
 void ChromiumWebView::FulfilNotFound(const std::string& requestId) { Fulfil(requestId, 404, kRefusalHeaders, ""); }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,7 @@ public:
     WebViewSettings* Settings() override { return this; }
     HResult Navigate(std::u16string_view uri) override;
     void PostWebMessageAsJson(std::string_view json) override;
+    void PostOwnedWebMessageAsJson(HtmlBuffer json) override;
     void AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs> handler) override;
     void AddNavigationStarting(WebViewHandler<NavigationStartingArgs> handler) override;
     void AddNewWindowRequested(WebViewHandler<NewWindowRequestedArgs> handler) override;
@@ -119,6 +121,7 @@ private:
     void ServeFromFolder(const std::string& requestId, std::u16string_view folder, const std::string& method,
                          const std::string& path);
     void ServeHostMessagePart(const std::string& requestId, const std::string& path);
+    void ServeWaitingParts();
     void ServeFromHandlers(const std::string& requestId, const std::string& url, const std::string& method);
     void Fulfil(const std::string& requestId, int status, std::string_view headersJson, std::string_view body);
     void FulfilNotFound(const std::string& requestId);
@@ -127,7 +130,7 @@ private:
     // ChromiumHostMessages.cpp
     void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
                     DevToolsPipe::ReplyHandler onReply = {});
-    void SendInParts(std::string_view json);
+    void SendInParts(std::shared_ptr<const HtmlBuffer> json);
     void FinishCopy();
 
     // Sends on the page's session; 0 when the channel refused.
@@ -159,7 +162,17 @@ private:
 
     std::map<std::string, std::u16string> folders_;  // lower-case host name -> folder
     std::vector<std::u16string> resourceFilters_;
-    std::map<std::string, std::string> hostMessageParts_;  // path -> bytes, each served once
+    // A large message is fetched by the page in parts, each a slice of the one shared message; its
+    // memory goes once every part has been served.
+    struct HostMessagePart {
+        std::shared_ptr<const HtmlBuffer> message;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::map<std::string, HostMessagePart> hostMessageParts_;  // path -> its slice, each served once
+    // Requests for parts, answered one after another as the channel drains, so that no more than
+    // about one part's command waits in memory at a time.
+    std::deque<std::pair<std::string, HostMessagePart>> partRequests_;  // request id, part
     std::uint64_t nextHostMessagePart_ = 1;
 
     // Copies on their way to the clipboard, and the messages posted since, which wait for them.

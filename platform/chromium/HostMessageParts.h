@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillory::chromium {
@@ -7,6 +8,10 @@ namespace quillory::chromium {
 // Large messages to the page are fetched by the page from one-time paths under the application
 // host, beside the reader's own files.
 inline constexpr std::string_view kHostMessagePartPrefix = "/__host-message/";
+// The size of every part but the last. A part travels base64-encoded inside one command: far below
+// the channel's limit, and small beside the message, so that commands waiting to be written add
+// little to the message's own memory.
+inline constexpr std::size_t kHostMessagePartBytes = 4 * 1024 * 1024;
 
 inline bool IsHostMessagePartPath(std::string_view path)
 {

@@ -163,16 +163,21 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     EXPECT_EQ(fetched, (std::vector<std::string>{"image picture bytes", "outside 404"}));
     EXPECT_EQ(newWindows.size(), 1u);
 
-    // The large one travels by reference; the page still sees all three in the order posted.
-    const std::string big = R"({"n":2,"text":")" + std::string(3 * 1024 * 1024, 'x') + R"("})";
+    // Large ones travel by reference, in parts served one after another, whether the view copies the
+    // message or keeps the buffer it is given; the page still sees them all in the order posted.
+    const std::string big = R"({"n":2,"text":")" + std::string(9 * 1024 * 1024, 'x') + R"("})";
+    const std::string kept = R"({"n":3,"text":")" + std::string(5 * 1024 * 1024 + 7, 'y') + R"("})";
+    HtmlBuffer keptBuffer;
+    ASSERT_TRUE(keptBuffer.Append(kept.data(), kept.size()));
     view_->PostWebMessageAsJson(R"({"n":1})");
     view_->PostWebMessageAsJson(big);
-    view_->PostWebMessageAsJson(R"({"n":3,"text":"\u2028\"q\"\r\n"})");
-    RunUntilMessages(7);
+    view_->PostOwnedWebMessageAsJson(std::move(keptBuffer));
+    view_->PostWebMessageAsJson(R"({"n":4,"text":"\u2028\"q\"\r\n"})");
+    RunUntilMessages(8);
     ASSERT_FALSE(timedOut_);
     EXPECT_EQ(std::vector<std::string>(messages_.begin() + 4, messages_.end()),
-              (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 3145728 Host title \u2713",
-                                        "got 3 6 Host title \u2713"}));
+              (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 9437184 Host title \u2713",
+                                        "got 3 5242887 Host title \u2713", "got 4 6 Host title \u2713"}));
 }
 
 TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
