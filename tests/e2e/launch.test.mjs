@@ -54,6 +54,7 @@ test('a second launch hands its file to the running primary and exits 0; SIGTERM
   primary.kill('SIGTERM');
   const closed = await exitWithin(primary, 15_000);
   assert.deepEqual(closed, { code: 0, signal: null });
+  assert.deepEqual(socketsIn(box.run), []);
 });
 
 // While the primary's page is still starting, nothing can be shown yet: the files handed over
@@ -75,6 +76,11 @@ test('files handed over while the primary is still starting are shown once its p
   const bare = launch([], { env: box.env, cwd: box.docs });
   assert.equal((await exitWithin(bare, 15_000)).code, 0, bare.stderrText);
   assert.deepEqual((await page.view()).tabs, ['first.md', 'second.md', 'third.md']);
+
+  // Ctrl+C in the terminal closes the window the normal way.
+  primary.kill('SIGINT');
+  assert.deepEqual(await exitWithin(primary, 15_000), { code: 0, signal: null });
+  assert.deepEqual(socketsIn(box.run), []);
 });
 
 // A primary killed outright cannot release anything; the next launch takes its lock and becomes
