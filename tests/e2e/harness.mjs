@@ -128,7 +128,7 @@ export function freePort() {
 
 export async function targets(port) {
   try {
-    const response = await fetch(`http://127.0.0.1:${port}/json/list`);
+    const response = await fetch(`http://127.0.0.1:${port}/json/list`, { signal: AbortSignal.timeout(5_000) });
     return await response.json();
   } catch {
     return [];
@@ -210,7 +210,7 @@ export async function attachReader(port, child) {
 
 // The browser's own DevTools endpoint, to watch targets come and go without touching the page.
 export async function attachBrowser(port) {
-  const version = await (await fetch(`http://127.0.0.1:${port}/json/version`)).json();
+  const version = await (await fetch(`http://127.0.0.1:${port}/json/version`, { signal: AbortSignal.timeout(5_000) })).json();
   const client = await DevToolsClient.connect(version.webSocketDebuggerUrl);
   clients.push(client);
   return client;
@@ -225,9 +225,13 @@ export class DevToolsClient {
       const upgrade = request(url.replace(/^ws:/, 'http:'), {
         headers: { Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13', 'Sec-WebSocket-Key': key },
       });
-      upgrade.on('upgrade', (response, socket) => resolve(new DevToolsClient(socket)));
+      upgrade.on('upgrade', (response, socket) => {
+        socket.setTimeout(0);
+        resolve(new DevToolsClient(socket));
+      });
       upgrade.on('response', (response) => reject(new Error(`no WebSocket at ${url}: ${response.statusCode}`)));
       upgrade.on('error', reject);
+      upgrade.setTimeout(10_000, () => upgrade.destroy(new Error(`no answer from ${url}`)));
       upgrade.end();
     });
   }
