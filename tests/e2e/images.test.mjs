@@ -3,7 +3,7 @@
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { sandbox, openReader, cleanUp } from './harness.mjs';
@@ -65,4 +65,21 @@ test('images from the document\'s folder load; hostile paths get nothing; a clos
   await page.post(`tab-close|${activeId}`);
   await page.settledView((view) => view.active === 'other.md', 'other.md to be shown');
   assert.equal(await page.evaluate(load('after')), 0);
+});
+
+// The largest picture served is 64 MiB, which still passes the browser's channel in one answer.
+test('a picture of exactly the size limit is served, one byte more is not', async () => {
+  const box = sandbox();
+  const picture = readFileSync(PICTURE);
+  const limit = 64 * 1024 * 1024;
+  // Whatever follows the end of a PNG is ignored by its readers.
+  writeFileSync(path.join(box.docs, 'at-limit.png'), Buffer.concat([picture, Buffer.alloc(limit - picture.length)]));
+  writeFileSync(path.join(box.docs, 'over-limit.png'), Buffer.concat([picture, Buffer.alloc(limit + 1 - picture.length)]));
+  writeFileSync(path.join(box.docs, 'large.md'), '# Large pictures\n\n![at the limit](at-limit.png) ![over the limit](over-limit.png)\n');
+  const { page } = await openReader(box, ['large.md']);
+  await page.settledView((view) => view.active === 'large.md', 'large.md');
+  const widths = await page.evaluate(`Promise.all([...document.querySelectorAll('#document img')].map((img) =>
+    img.complete ? img : new Promise((done) => { img.onload = img.onerror = () => done(img); })))
+    .then((all) => all.map((img) => [img.alt, img.naturalWidth]))`);
+  assert.deepEqual(widths, [['at the limit', PICTURE_WIDTH], ['over the limit', 0]]);
 });
