@@ -9,6 +9,7 @@
 //
 //   node bench/reader/reader-bench.mjs [--build build/dev] [--launches 5] [--saves 20]
 //                                      [--large-runs 3] [--idle-seconds 60] [--only cold,save,large,idle]
+//                                      [--bare-large 1]
 //
 // The page is observed through the test port: a script added to every new document records the
 // wall-clock time whenever the root becomes settled, so polling adds nothing to what is measured.
@@ -161,6 +162,17 @@ const OBSERVER = `(() => {
   };
   new MutationObserver(check).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-settled'] });
   check();
+  // The first frame painted with some of the document in it, long before a large one is complete.
+  const content = [];
+  Object.defineProperty(window, '__benchContent', { value: content });
+  const look = () => {
+    if (location.host === '${APP_HOST}' && document.querySelector('article')?.firstElementChild) {
+      requestAnimationFrame(() => setTimeout(() => content.push(Date.now()), 0));
+    } else {
+      requestAnimationFrame(look);
+    }
+  };
+  requestAnimationFrame(look);
 })()`;
 
 async function attach(port, child) {
@@ -203,11 +215,11 @@ async function attach(port, child) {
 }
 
 // The first settle after `since` for which `check` (an expression) holds in the page.
-async function settledAfter(page, since, timeoutMs, check = 'true') {
+async function settledAfter(page, since, timeoutMs, check = 'true', log = '__benchSettles') {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const found = await page.evaluate(`(() => {
-      const at = (window.__benchSettles || []).find((t) => t >= ${since});
+      const at = (window.${log} || []).find((t) => t >= ${since});
       return at !== undefined && (${check}) ? at : 0; })()`).catch(() => 0);
     if (found) return found;
     if (Date.now() > deadline) {
@@ -355,10 +367,12 @@ async function saveToPaint(small) {
   report(`save to painted, p95 (${SAVES} saves)`, p95, 'ms', undefined, '<= 1200 ms', p95 <= 1200);
 }
 
-// Bare Chromium showing a whole 50 MB static page takes minutes and gigabytes (it lays out all of
-// it, where the reader draws what is in view), so the baselines here are bare md_html's time on
-// the same document and the bare browser's PSS on the small page.
+// The reader builds a large document in steps and settles once all of it is in place; bare
+// md_html's time on the same document is the baseline. Bare Chromium showing the whole 50 MB as a
+// static page (--bare-large 1) takes minutes and gigabytes, so by default the browser's PSS is
+// compared with the bare browser's on the small page.
 async function largeDocument(large, small) {
+  const firstPaint = [];
   const times = [];
   const peaks = [];
   const pss = [];
@@ -367,7 +381,8 @@ async function largeDocument(large, small) {
     const box = sandbox();
     copyFileSync(large.markdown, path.join(box.docs, 'large.md'));
     const reader = await launchReader(box, ['large.md'], await freePort());
-    const settled = await settledAfter(reader.page, reader.startedAt, 120000);
+    firstPaint.push(await settledAfter(reader.page, reader.startedAt, 300000, 'true', '__benchContent') - reader.startedAt);
+    const settled = await settledAfter(reader.page, reader.startedAt, 300000);
     times.push(settled - reader.startedAt);
     await sleep(1000);
     peaks.push(statusKb(reader.child.pid, 'VmHWM'));
@@ -382,10 +397,22 @@ async function largeDocument(large, small) {
     await plain.stop();
   }
   const peakRatio = (median(peaks) * 1024) / LARGE;
-  report(`32 MiB document to painted (median of ${LARGE_RUNS})`, median(times), 'ms', large.md4cMs);
+  report(`32 MiB document, first content painted`, median(firstPaint), 'ms', large.md4cMs);
+  report(`32 MiB document, all of it settled`, median(times), 'ms', large.md4cMs);
   report('  our peak (VmHWM)', median(peaks), 'MB');
   report('  our peak / document size', peakRatio, 'x', undefined, '<= 3.0 x', peakRatio <= 3.0);
   report('  browser tree PSS while shown', median(pss), 'MB', median(barePss));
+  if (options['bare-large'] === '1') {
+    const page = path.join(work, 'large.html');
+    const fragment = path.join(work, 'large.fragment.html');
+    spawnSync(DOCUMENT_BENCH, ['--write-corpus', String(LARGE), path.join(work, 'large-again.md'), fragment]);
+    staticPage(page, readFileSync(fragment));
+    rmSync(fragment);
+    const plain = await launchBare(browserFlags, page, await freePort());
+    report('  bare browser, same HTML static', await settledAfter(plain.page, 0, 600000) - plain.startedAt, 'ms');
+    report('  bare browser tree PSS, same HTML', pssKb(treeOf(plain.child.pid)), 'MB');
+    await plain.stop();
+  }
 }
 
 async function idleCpu(small) {
