@@ -48,18 +48,39 @@ export function launch(args, { env, cwd, wrapper = [] }) {
   return child;
 }
 
-// The processes of the session a launch started (the program puts its browser in a process group
-// of its own, in the same session).
-export function sessionMembers(session) {
-  const members = [];
+// The live processes that `accept` takes, given the fields of their stat line after the name and
+// their command line.
+function processes(accept) {
+  const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     let stat;
-    try { stat = readFileSync(`/proc/${entry}/stat`, 'latin1'); } catch { continue; }
+    let commandLine;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      commandLine = readFileSync(`/proc/${entry}/cmdline`, 'latin1');
+    } catch {
+      continue;
+    }
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    if (Number(fields[3]) === session && fields[0] !== 'Z') members.push(Number(entry));
+    if (fields[0] !== 'Z' && accept(fields, commandLine)) found.push(Number(entry));
   }
-  return members;
+  return found;
+}
+
+// The processes of the session a launch started (the program puts its browser in a process group
+// of its own, in the same session).
+export function sessionMembers(session) {
+  return processes((fields) => Number(fields[3]) === session);
+}
+
+// Waits a bounded time for the processes `find` names to end, then stops those that are left.
+async function ended(find) {
+  const deadline = Date.now() + 5_000;
+  while (find().length > 0 && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+  for (const pid of find()) {
+    try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+  }
 }
 
 // A stand-in for the system's opener of web and mail links, first on the PATH given to the
@@ -85,15 +106,13 @@ export async function cleanUp() {
     if (child.exitCode === null && child.signalCode === null) process.kill(-child.pid, 'SIGKILL');
     await child.exited;
     // The browser ends by itself once its channel closes; whatever is left after that is stopped.
-    const deadline = Date.now() + 5_000;
-    while (sessionMembers(child.pid).length > 0 && Date.now() < deadline) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    for (const pid of sessionMembers(child.pid)) {
-      try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
-    }
+    await ended(() => sessionMembers(child.pid));
   }
-  for (const root of sandboxes.splice(0)) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+  for (const root of sandboxes.splice(0)) {
+    // The browser's crash reporter leaves the session, but names the sandbox on its command line.
+    await ended(() => processes((fields, commandLine) => commandLine.includes(root)));
+    rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+  }
 }
 
 export async function exitWithin(child, milliseconds) {
