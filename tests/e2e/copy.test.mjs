@@ -79,6 +79,36 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
   assert.equal(await pasted(page), '## Other\r\n\r\nlast', 'the clipboard kept the last copy');
 });
 
+// The page names a section by its heading's place among the headings it shows; the file is cut
+// where md4c finds them, so both must count the same headings, wherever they stand.
+test('each copy button of the outline copies its own section, headings in quotes, lists and alerts included', async () => {
+  const box = sandbox();
+  const source = [
+    'Intro text', '', '# One', '', '> ## Quoted', '>', '> quoted text', '', '- item', '  ### In a list', '  listed', '',
+    'Setext heading', '--------------', '', 'setext body', '', '> [!NOTE]', '> ### In an alert', '> alert text', '',
+    '# Two', '', 'end', '',
+  ].join('\n');
+  writeFileSync(path.join(box.docs, 'sections.md'), source);
+  const { page } = await openReader(box, ['sections.md']);
+  await page.settledView((view) => view.active === 'sections.md', 'sections.md');
+  await page.click('#outline-toggle');
+  await until(() => page.evaluate(`document.querySelectorAll('#outline .copy-section').length === 6`), 5_000, 'the outline');
+
+  const lines = source.split('\n');
+  const cut = (from, to) => lines.slice(from, to).join('\r\n').trimEnd();
+  const sections = [cut(2, 21), cut(4, 12), cut(9, 12), cut(12, 21), cut(18, 21), cut(21)];
+  for (const [index, expected] of sections.entries()) {
+    await page.click(`#outline .copy-section[data-section="${index}"]`);
+    await until(() => page.evaluate(`!document.querySelector('#outline .copy-section[data-section="${index}"]').classList.contains('busy')`),
+      10_000, `the copy of section ${index}`);
+    assert.equal(await pasted(page), expected, `section ${index}`);
+  }
+  await page.click('#copy-document');
+  await until(() => page.evaluate(`!document.getElementById('copy-document').classList.contains('busy')`), 10_000, 'the copy of the document');
+  assert.equal(await pasted(page), cut(0));
+  assert.deepEqual((await page.view()).notices, []);
+});
+
 // Thirty million line ends become sixty million characters on the clipboard and more again as
 // text in the call that puts them there: more than the browser's channel carries in one piece.
 test('a source too large to hand to the browser is refused, and the reader goes on working', async () => {
