@@ -66,8 +66,16 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
     }
   }
 
+  // Two requests at once: answered in order, and the later text is what the clipboard keeps.
+  let skip = (await page.messages()).length;
+  await page.evaluate(`chrome.webview.postMessage('copy-source|20|${activeId}|1|4'); chrome.webview.postMessage('copy-source|21|${activeId}|3|4')`);
+  await until(async () => (await page.messages()).slice(skip).length >= 2, 10_000, 'both answers');
+  assert.deepEqual((await page.messages()).slice(skip), [
+    { type: 'copied', requestId: 20, ok: true }, { type: 'copied', requestId: 21, ok: true }]);
+  assert.equal(await pasted(page), '## Other\r\n\r\nlast');
+
   // The page counts other headings than the file has: nothing is copied, the file is shown again.
-  const skip = (await page.messages()).length;
+  skip = (await page.messages()).length;
   await page.post(`copy-source|13|${activeId}|1|3`);
   const answers = await until(async () => {
     const all = (await page.messages()).slice(skip);
