@@ -363,6 +363,7 @@ async function saveToPaint(small) {
   }
   await reader.stop();
   const p95 = percentile(times, 95);
+  console.log(`save to painted, each (ms): ${[...times].sort((a, b) => a - b).join(' ')}`);
   report(`save to painted, p50 (${SAVES} saves)`, percentile(times, 50), 'ms');
   report(`save to painted, p95 (${SAVES} saves)`, p95, 'ms', undefined, '<= 1200 ms', p95 <= 1200);
 }
@@ -423,10 +424,11 @@ async function idleCpu(small) {
   browserFlags ??= flagsOf(reader.child.pid);
   const plain = await launchBare(browserFlags, small.page, await freePort());
   await settledAfter(plain.page, 0, 30000);
-  // The observers are closed first, so that nothing but the programs themselves runs.
+  // The observers are closed first, so that nothing but the programs themselves runs, and both are
+  // left a few seconds to finish starting.
   reader.page.close();
   plain.page.close();
-  await sleep(2000);
+  await sleep(5000);
   const browser = browserOf(reader.child.pid);
   const oursBefore = cpuTicks([reader.child.pid]);
   const browserPids = treeOf(browser);
