@@ -61,7 +61,8 @@ void ChromiumWebView::SendInParts(std::shared_ptr<const HtmlBuffer> json)
     std::string urls = "[";
     for (std::size_t offset = 0; offset < json->size(); offset += kHostMessagePartBytes) {
         const std::string path = std::string(kHostMessagePartPrefix) + std::to_string(nextHostMessagePart_++);
-        hostMessageParts_.emplace(path, HostMessagePart{json, offset, std::min(kHostMessagePartBytes, json->size() - offset)});
+        const std::size_t size = std::min(kHostMessagePartBytes, json->size() - offset);
+        hostMessageParts_.emplace(path, HostMessagePart{json, offset, size});
         if (urls.size() > 1) urls += ',';
         urls += JsonString(path);
     }
