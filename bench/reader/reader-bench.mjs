@@ -172,7 +172,9 @@ const OBSERVER = `(() => {
       requestAnimationFrame(look);
     }
   };
-  requestAnimationFrame(look);
+  // Only in the reader (or the blank page before it): a frame requested for ever would keep a
+  // static page from ever being idle.
+  if (location.host === '${APP_HOST}' || location.href === 'about:blank') requestAnimationFrame(look);
 })()`;
 
 async function attach(port, child) {
