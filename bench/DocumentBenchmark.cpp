@@ -34,6 +34,7 @@
 #include "documents/TextConversion.h"
 #include "documents/Utf8Validation.h"
 #include "platform/posix/JsonSettingsStore.h"
+#include "platform/posix/LargePages.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixEnvironment.h"
@@ -365,6 +366,8 @@ int WriteCorpus(const char* size, const char* markdownFile, const char* htmlFile
 int main(int argc, char** argv)
 {
     using namespace quillory::bench;
+    // As the program does, so that loading is measured the way it runs.
+    quillory::posix::UseLargePagesForLargeBuffers();
     if ((argc == 4 || argc == 5) && argv[1] == kWriteCorpus) return WriteCorpus(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (argc == 3 && argv[1] == kPeakOfLoad) return MeasurePeak(argv[2], false);
     if (argc == 3 && argv[1] == kPeakOfLoadAndSend) return MeasurePeak(argv[2], true);

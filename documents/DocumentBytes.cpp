@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/LargeBuffers.h"
+
 namespace quillory {
 
 DocumentBytes DocumentBytes::FromText(std::string_view text)
@@ -18,6 +20,7 @@ void DocumentBytes::ResizeForOverwrite(std::size_t size)
     // Only the padding is cleared: the caller fills the rest, and zero-filling 32 MiB first would
     // cost a pass over memory for nothing.
     storage_ = std::make_unique_for_overwrite<char[]>(size + kPadding);
+    AdviseLargeBuffer(storage_.get(), size + kPadding);
     size_ = size;
     std::memset(storage_.get() + size, 0, kPadding);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "documents/LargeBuffers.h"
+
 namespace quillory {
 
 HtmlBuffer::HtmlBuffer(HtmlBuffer&& other) noexcept
@@ -25,6 +27,7 @@ bool HtmlBuffer::Reallocate(std::size_t capacity)
     if (resized == nullptr) return false;
     (void)data_.release();
     data_.reset(static_cast<char*>(resized));
+    if (capacity > capacity_) AdviseLargeBuffer(data_.get(), capacity);
     capacity_ = capacity;
     return true;
 }

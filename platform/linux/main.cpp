@@ -7,6 +7,7 @@
 #include "app/Entry.h"
 #include "platform/chromium/ChromiumProcess.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/posix/LargePages.h"
 #include "platform/posix/PathText.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     std::vector<std::u16string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(quillory::posix::WideFromPathBytes(argv[i]));
 
+    quillory::posix::UseLargePagesForLargeBuffers();
     quillory::linux_platform::LinuxOptions options;
     options.screenshotFile = ScreenshotFile();
     if (quillory::chromium::ShouldRunHeadless() && !options.screenshotFile) {
