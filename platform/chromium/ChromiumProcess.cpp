@@ -91,14 +91,23 @@ std::vector<std::string> SplitBrowserArguments(std::string_view arguments)
 
 // The sandbox stays on for every user but root, whom Chromium refuses to run sandboxed. The
 // window starts on an empty page: the reader page is loaded only once its requests are
-// intercepted, so no error page shows first. The omnibox pop-ups are two renderers an
-// application window never uses. The browser's own log (desktop services it cannot reach, its end of
-// the channel closing) is no news for the reader's user; arguments passed in may turn it back on.
+// intercepted, so no error page shows first. What a reader never uses stays off: the omnibox
+// pop-ups (two renderers), casting, translation, extensions, and the desktop keyring, which could
+// ask the user to unlock it for a browser that stores no password.
+// The browser's own log (desktop services it cannot reach, its end of the channel closing) is no
+// news for the reader's user; arguments passed in may turn it back on.
 std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
 {
-    std::vector<std::string> line = {launch.executable, "--remote-debugging-pipe",
-                                     "--user-data-dir=" + launch.userDataFolder,
-                                     "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup", "--log-level=3"};
+    std::vector<std::string> line = {
+        launch.executable,
+        "--remote-debugging-pipe",
+        "--user-data-dir=" + launch.userDataFolder,
+        "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,MediaRouter,DialMediaRouteProvider,Translate",
+        "--disable-extensions",
+        "--disable-default-apps",
+        "--no-default-browser-check",
+        "--password-store=basic",
+        "--log-level=3"};
     if (launch.runningAsRoot) line.emplace_back("--no-sandbox");
     for (const std::string& argument : launch.browserArguments) {
         if (!IsRefused(argument)) line.push_back(argument);
