@@ -15,12 +15,12 @@
 // wall-clock time whenever the root becomes settled, so polling adds nothing to what is measured.
 
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, copyFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { mkdtempSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, copyFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { freePort, sandboxIn } from '../../tests/e2e/harness.mjs';
 
 const require = createRequire(import.meta.url);
 const WebSocket = require('playwright-core/lib/utilsBundle').ws;
@@ -65,29 +65,7 @@ const cleanups = [];
 const work = mkdtempSync(path.join(tmpdir(), 'quillory-bench-'));
 cleanups.push(() => rmSync(work, { recursive: true, force: true, maxRetries: 5 }));
 
-function sandbox() {
-  const root = mkdtempSync(path.join(work, 'box-'));
-  const folders = { home: 'home', run: 'run', config: 'home/.config', data: 'home/.local/share', docs: 'docs' };
-  for (const key of Object.keys(folders)) {
-    folders[key] = path.join(root, folders[key]);
-    mkdirSync(folders[key], { recursive: true, mode: 0o700 });
-  }
-  const env = { ...process.env, HOME: folders.home, XDG_RUNTIME_DIR: folders.run,
-                XDG_CONFIG_HOME: folders.config, XDG_DATA_HOME: folders.data, QUILLORY_HEADLESS: '1' };
-  for (const name of ['DISPLAY', 'WAYLAND_DISPLAY', 'QUILLORY_SCREENSHOT']) delete env[name];
-  return { root, ...folders, env };
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
+const sandbox = () => sandboxIn(mkdtempSync(path.join(work, 'box-')));
 
 // Each in a process group of its own. The browser our program starts runs in a group of its own,
 // so a stop ends the whole tree by process id: a polite SIGTERM first, then SIGKILL for whatever

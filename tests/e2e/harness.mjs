@@ -23,6 +23,12 @@ const clients = [];
 export function sandbox() {
   const root = mkdtempSync(path.join(tmpdir(), 'quillory-e2e-'));
   sandboxes.push(root);
+  return sandboxIn(root);
+}
+
+// Home, XDG folders and a documents folder inside `root`, and an environment that uses them and
+// runs headless, with none of the variables a test sets itself. Removing `root` is the caller's.
+export function sandboxIn(root) {
   const folders = { home: 'home', run: 'run', config: 'home/.config', data: 'home/.local/share', docs: 'docs' };
   for (const key of Object.keys(folders)) {
     folders[key] = path.join(root, folders[key]);
