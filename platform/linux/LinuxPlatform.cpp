@@ -2,17 +2,25 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/posix/PathText.h"
 
 namespace quillory::linux_platform {
 
+// The browser's helper processes outlive its main process by a moment and may still write into
+// the folder while it is being removed; a removal that meets them is tried again, for a while.
 TemporaryFolder::~TemporaryFolder()
 {
     if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+        if (!error) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 const std::string& TemporaryFolder::Path()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "documents/TextConversion.h"
@@ -70,7 +71,18 @@ protected:
     {
         view_.reset();
         environment_.reset();
-        if (!root_.empty()) fs::remove_all(root_);
+        RemoveFolder(root_);
+    }
+
+    // The browser's helper processes may still write into its profile for a moment after it ends.
+    static void RemoveFolder(const fs::path& folder)
+    {
+        for (int attempt = 0; attempt < 40 && !folder.empty(); ++attempt) {
+            std::error_code error;
+            fs::remove_all(folder, error);
+            if (!error) return;
+            std::this_thread::sleep_for(50ms);
+        }
     }
 
     static void Write(const fs::path& path, std::string_view contents)
