@@ -9,6 +9,7 @@
 #include "platform/chromium/AssetFolder.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::chromium {
 namespace {
@@ -25,9 +26,6 @@ class AssetFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "quillory-assets-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
         assets_ = root_ / "assets";
         fs::create_directories(assets_ / "js");
         fs::create_directories(assets_ / "fonts");
@@ -44,7 +42,6 @@ protected:
         fs::create_symlink("../secret.txt", assets_ / "out-link.txt");
         ASSERT_EQ(::mkfifo((assets_ / "pipe.js").c_str(), 0600), 0);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     static void Write(const fs::path& path, std::string_view contents)
     {
@@ -57,7 +54,8 @@ protected:
     }
 
     posix::PosixFileSystem files_;
-    fs::path root_;
+    posix::TemporaryFolder folder_{"quillory-assets"};
+    const fs::path root_ = folder_.Path();
     fs::path assets_;
 };
 

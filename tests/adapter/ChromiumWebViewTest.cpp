@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "documents/TextConversion.h"
@@ -22,6 +21,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/adapter/ScopedVariable.h"
 #include "tests/fakes/FakeWindow.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::chromium {
 namespace {
@@ -54,9 +54,6 @@ protected:
     void SetUp() override
     {
         if (::access(ChromiumExecutable().c_str(), X_OK) != 0) GTEST_SKIP() << "no browser at " << ChromiumExecutable();
-        std::string pattern = (fs::temp_directory_path() / "quillory-chromium-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
         fs::create_directories(root_ / "assets" / "js");
         Write(root_ / "assets" / "test.html", kTestPage);
         Write(root_ / "assets" / "js" / "test.mjs", kTestScript);
@@ -71,18 +68,6 @@ protected:
     {
         view_.reset();
         environment_.reset();
-        RemoveFolder(root_);
-    }
-
-    // The browser's helper processes may still write into its profile for a moment after it ends.
-    static void RemoveFolder(const fs::path& folder)
-    {
-        for (int attempt = 0; attempt < 40 && !folder.empty(); ++attempt) {
-            std::error_code error;
-            fs::remove_all(folder, error);
-            if (!error) return;
-            std::this_thread::sleep_for(50ms);
-        }
     }
 
     static void Write(const fs::path& path, std::string_view contents)
@@ -131,13 +116,14 @@ protected:
         });
     }
 
+    posix::TemporaryFolder folder_{"quillory-chromium"};  // removed last, once the browser has gone
     posix::EventLoop loop_;
     EventLoopServices services_{loop_};
     posix::PosixFileSystem files_;
     ChromiumRuntime runtime_{services_, files_};
     testing::FakeWindow window_;
     posix::ScopedVariable headless_{"QUILLORY_HEADLESS", "1"};
-    fs::path root_;
+    const fs::path root_ = folder_.Path();
     posix::EventLoop::Id deadline_ = 0;
     bool timedOut_ = false;
     std::shared_ptr<WebViewEnvironment> environment_;
@@ -246,9 +232,8 @@ TEST_F(ChromiumWebViewTest, APageThatStopsAnsweringIsReportedOnceAsUnresponsive)
 // the time allowed, and is stopped rather than left behind.
 TEST(ChromiumRuntimeTest, ABrowserThatNeverAnswersFailsStartUpAndIsStopped)
 {
-    std::string pattern = (fs::temp_directory_path() / "quillory-hung-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const posix::TemporaryFolder folder("quillory-hung");
+    const fs::path root = folder.Path();
     const fs::path script = root / "hung-browser";
     std::ofstream(script) << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n";
     ::chmod(script.c_str(), 0700);
@@ -282,7 +267,6 @@ TEST(ChromiumRuntimeTest, ABrowserThatNeverAnswersFailsStartUpAndIsStopped)
     ASSERT_GT(pid, 0);
     EXPECT_NE(::kill(pid, 0), 0) << "the browser was left running";
     if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/fakes/WebViewHarness.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
@@ -34,9 +35,6 @@ class DocumentResource : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "quillory-resource-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
         docs_ = root_ / "docs";
         fs::create_directories(docs_ / "img");
         fs::create_directories(docs_ / "x.png");
@@ -60,7 +58,6 @@ protected:
         h_->Start();
         h_->app.documentFolders = {{Wide(docs_), 3, 1}};
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     static void Write(const fs::path& path, std::string_view contents)
     {
@@ -84,7 +81,8 @@ protected:
     }
 
     PosixFileSystem files_;
-    fs::path root_;
+    TemporaryFolder folder_{"quillory-resource"};
+    const fs::path root_ = folder_.Path();
     fs::path docs_;
     std::unique_ptr<WebViewHarness> h_;
 };

@@ -10,6 +10,7 @@
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PathText.h"
 #include "tests/adapter/ScopedVariable.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
@@ -20,9 +21,6 @@ class JsonSettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "quillory-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         file_ = root_ / "Quillory" / "settings.json";
     }
     void TearDown() override
@@ -31,7 +29,6 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
             if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         }
-        fs::remove_all(root_);
     }
 
     JsonSettingsStore Store() const { return JsonSettingsStore(WideFromPathBytes(file_.string())); }
@@ -64,7 +61,8 @@ protected:
 
     static bool RunningAsRoot() { return ::geteuid() == 0; }
 
-    fs::path root_;
+    TemporaryFolder folder_{"quillory-settings"};
+    const fs::path root_ = folder_.Path();
     fs::path file_;
 };
 

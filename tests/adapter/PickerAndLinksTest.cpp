@@ -14,6 +14,7 @@
 #include "platform/posix/PosixLinkOpener.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
@@ -48,15 +49,7 @@ printf '%s\0' "$@" > "${0%/*}/xdg-open.args"
 
 class StubPrograms : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quillory-stubs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        path.emplace("PATH", folder.c_str());
-    }
-
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { path.emplace("PATH", folder.c_str()); }
 
     void Install(const std::string& name, const char* script)
     {
@@ -86,7 +79,8 @@ protected:
                 u"md"};
     }
 
-    fs::path folder;
+    TemporaryFolder stubs{"quillory-stubs"};
+    const fs::path folder = stubs.Path();
     std::optional<ScopedVariable> path;
     EventLoop loop;
 };

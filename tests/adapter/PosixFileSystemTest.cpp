@@ -15,6 +15,7 @@
 #include "documents/TextConversion.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
@@ -23,14 +24,6 @@ namespace fs = std::filesystem;
 
 class PosixFileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quillory-fs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = fs::canonical(pattern);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     fs::path Write(const std::string& name, std::string_view contents)
     {
         const fs::path path = root_ / name;
@@ -54,7 +47,8 @@ protected:
     }
 
     PosixFileSystem files_;
-    fs::path root_;
+    TemporaryFolder folder_{"quillory-fs"};
+    const fs::path root_ = folder_.Path();
 };
 
 TEST_F(PosixFileSystemTest, ReadsUpToExactlyTheLimit)

@@ -17,6 +17,7 @@
 #include "platform/posix/RuntimeFolder.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
+#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
@@ -26,18 +27,7 @@ constexpr std::u16string_view kLockName = u"Local\\Quillory.Reader.00112233aabbc
 // Each test gets a private runtime folder of its own, so no test meets another's primary.
 class PosixSingleInstanceTest : public ::testing::Test {
 protected:
-    PosixSingleInstanceTest()
-    {
-        char pattern[] = "/tmp/quillory-instance-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        runtime_.emplace("XDG_RUNTIME_DIR", folder_.c_str());
-    }
-    ~PosixSingleInstanceTest() override
-    {
-        runtime_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    PosixSingleInstanceTest() { runtime_.emplace("XDG_RUNTIME_DIR", folder_.c_str()); }
 
     // A primary whose window accepts everything and remembers the last message.
     PosixSingleInstance MakePrimary()
@@ -49,7 +39,8 @@ protected:
         });
     }
 
-    std::string folder_;
+    TemporaryFolder temporary_{"quillory-instance"};
+    const std::string folder_ = temporary_.Path().string();
     std::optional<ScopedVariable> runtime_;
     EventLoop loop_;
     std::vector<std::string> received_;
