@@ -9,6 +9,7 @@ const TYPING_DELAY_MS = 120;
 const SKIP = '.heading-anchor,.katex-mathml,.diagram-svg,.code-copy,script,style';
 
 let ranges = [];
+let searched = '';
 let index = -1;
 let timer = 0;
 let article = null;
@@ -30,6 +31,7 @@ export function openFind() {
 export function closeFind() {
   if (!isFindOpen()) return;
   bar().hidden = true;
+  clearTimeout(timer);
   clearHighlights();
   ranges = [];
   index = -1;
@@ -70,6 +72,7 @@ function textNodes(root) {
 function search({ keepIndex = false } = {}) {
   const query = input().value.toLocaleLowerCase();
   const previous = index;
+  searched = query;
   ranges = [];
   index = -1;
   clearHighlights();
@@ -147,7 +150,9 @@ export function installFind(documentElement) {
     if (event.key === 'Enter') {
       event.preventDefault();
       clearTimeout(timer);
-      if (!ranges.length) search();
+      // Enter within the typing delay searches for what is typed now; it never
+      // steps through the matches of the shorter text typed before.
+      if (!ranges.length || input().value.toLocaleLowerCase() !== searched) search();
       else findStep(event.shiftKey ? -1 : 1);
     } else if (event.key === 'Escape') {
       event.preventDefault();

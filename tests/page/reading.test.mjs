@@ -132,24 +132,40 @@ test('find highlights every match, counts them and steps with Enter, F3 and Shif
   await host.start({ document: { html } });
   await page.keyboard.press('Control+f');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'find-input');
-  await page.keyboard.type('APPLE');
-  const count = page.locator('#find-count');
-  await page.waitForFunction(() => document.getElementById('find-count').textContent === '1 of 17');
+  // "app" has as many matches as "apple": wait for the whole word's.
+  const currentMatch = () => page.evaluate(() => {
+    const range = [...(CSS.highlights.get('find-current') ?? [])][0];
+    const rect = range?.getBoundingClientRect();
+    return range && { text: range.toString().toLowerCase(), visible: rect.top > 44 && rect.bottom < window.innerHeight };
+  });
   const highlighted = () => page.evaluate(() => [CSS.highlights.get('find-match')?.size ?? 0, CSS.highlights.get('find-current')?.size ?? 0]);
+  await page.keyboard.type('APP');
+  await page.waitForFunction(() => CSS.highlights.get('find-current'));
+  // Enter within the typing delay searches for the whole word, not the prefix.
+  await page.keyboard.type('LE');
+  await page.keyboard.press('Enter');
+  assert.equal((await currentMatch()).text, 'apple');
+  const count = page.locator('#find-count');
+  assert.match(await count.textContent(), /^[12] of 17$/);
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('APPLE');
+  await page.waitForFunction(() => document.getElementById('find-count').textContent === '1 of 17' && [...CSS.highlights.get('find-current')][0].toString() === 'Apple');
   assert.deepEqual(await highlighted(), [17, 1]);
   await page.keyboard.press('Enter');
   assert.equal(await count.textContent(), '2 of 17');
   await page.keyboard.press('Shift+F3');
   await page.keyboard.press('Shift+F3');
   assert.equal(await count.textContent(), '17 of 17');
-  const current = await page.evaluate(() => {
-    const range = [...CSS.highlights.get('find-current')][0];
-    const rect = range.getBoundingClientRect();
-    return { text: range.toString(), visible: rect.top > 44 && rect.bottom < window.innerHeight };
-  });
-  assert.deepEqual(current, { text: 'apple', visible: true });
+  assert.deepEqual(await currentMatch(), { text: 'apple', visible: true });
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('#findbar').isVisible(), false);
+  assert.deepEqual(await highlighted(), [0, 0]);
+
+  // Closed within the typing delay: no highlights appear afterwards.
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('day');
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
   assert.deepEqual(await highlighted(), [0, 0]);
   await close();
 });
