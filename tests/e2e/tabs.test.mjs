@@ -120,10 +120,11 @@ test('the open button asks the system\'s picker; the files chosen open as tabs, 
   const bin = path.join(box.root, 'bin');
   const log = path.join(box.root, 'picker-arguments');
   const choice = path.join(box.root, 'choice');
+  const pid = path.join(box.root, 'picker-pid');
   mkdirSync(bin);
   // A picker that records how it was asked, and answers with the prepared choice or a cancel.
   writeFileSync(path.join(bin, 'zenity'),
-    `#!/bin/sh\nprintf '%s\\0' "$@" >> '${log}'\nprintf '\\n' >> '${log}'\n[ -f '${choice}' ] || exit 1\ncat '${choice}'\n`);
+    `#!/bin/sh\necho $$ > '${pid}'\nprintf '%s\\0' "$@" >> '${log}'\nprintf '\\n' >> '${log}'\n[ -f '${choice}' ] || exit 1\ncat '${choice}'\n`);
   chmodSync(path.join(bin, 'zenity'), 0o755);
   const asked = () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').slice(0, -1) : []);
   writeFileSync(path.join(box.docs, 'one.md'), '# One\n');
@@ -137,6 +138,9 @@ test('the open button asks the system\'s picker; the files chosen open as tabs, 
   await until(() => asked().length === 1, 10_000, 'the picker to be asked');
   assert.deepEqual(asked()[0].split('\0').slice(0, -1), ['--file-selection', '--multiple', '--separator=/./',
     '--title=Open Markdown files', '--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd', '--file-filter=All files | *']);
+  // The button does nothing while a picker is open: the next click waits until the reader has
+  // reaped the cancelled one.
+  await until(() => !existsSync(`/proc/${readFileSync(pid, 'utf8').trim()}`), 10_000, 'the cancelled picker to be reaped');
 
   // The paths come back one after the other, "/./" between them.
   writeFileSync(choice, `${box.root}/picked/a.md/./${box.root}/picked/b c.md\n`);
