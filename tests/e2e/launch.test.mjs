@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, sessionMembers, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -96,12 +96,12 @@ test('a lock left by a killed primary is taken by the next launch', async () => 
 
   const picture = path.join(box.root, 'shot.png');
   const next = launch(['notes.md'], { env: { ...box.env, QUILLORY_SCREENSHOT: picture }, cwd: box.docs });
-  const startedAt = Date.now();
+  // Its browser starts at once, not after the five seconds a launch waits for an owner that is
+  // still there.
+  await until(() => sessionMembers(next.pid).some((pid) => pid !== next.pid), 4_000, 'the browser to start');
   const { code } = await exitWithin(next, 40_000);
   assert.equal(code, 0, next.stderrText);
   assert.ok(existsSync(picture));
-  // Not the five seconds a launch waits for an owner that is still there.
-  assert.ok(Date.now() - startedAt < 5_000, `took ${Date.now() - startedAt} ms`);
 });
 
 // Closing the window closes the browser's page; without a window the process has no reason to go
