@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "documents/CaseMapping.h"
@@ -53,10 +55,12 @@ bool ChromiumWebView::IsCurrentSession(std::string_view sessionId) const
 // finished, its pending steps own the view.
 void ChromiumWebView::Start(ControllerCreated completed)
 {
+    started_ = std::move(completed);
+    ListenToBrowser();
     const std::shared_ptr<ChromiumWebView> self = shared_from_this();
     DevToolsPipe& channel = browser_->Channel();
     channel.Send("Target.setDiscoverTargets", R"({"discover":true})");
-    const std::uint64_t sent = channel.Send("Target.getTargets", "", {}, [self, completed](const DevToolsReply& reply) {
+    const std::uint64_t sent = channel.Send("Target.getTargets", "", {}, [self](const DevToolsReply& reply) {
         ChromiumWebView* view = self.get();
         if (view->state_ != State::Starting) return;
         if (reply.ok) {
@@ -66,43 +70,46 @@ void ChromiumWebView::Start(ControllerCreated completed)
                 break;
             }
         }
-        if (view->targetId_.empty()) return view->FinishStart(completed, kFail);
-        view->Attach(completed);
+        const auto& crashed = view->crashedWhileStarting_;
+        if (view->targetId_.empty() || std::find(crashed.begin(), crashed.end(), view->targetId_) != crashed.end()) {
+            return view->FinishStart(kFail);
+        }
+        view->Attach();
     });
-    if (sent == 0) browser_->Loop().Post([self, completed] { self->FinishStart(completed, kFail); });
+    if (sent == 0) browser_->Loop().Post([self] { self->FinishStart(kFail); });
 }
 
-void ChromiumWebView::Attach(ControllerCreated completed)
+void ChromiumWebView::Attach()
 {
     const std::shared_ptr<ChromiumWebView> self = shared_from_this();
     const std::string params = R"({"targetId":)" + JsonString(targetId_) + R"(,"flatten":true})";
-    browser_->Channel().Send("Target.attachToTarget", params, {}, [self, completed](const DevToolsReply& reply) {
+    browser_->Channel().Send("Target.attachToTarget", params, {}, [self](const DevToolsReply& reply) {
         ChromiumWebView* view = self.get();
         if (view->state_ != State::Starting) return;
         if (reply.ok) view->sessionId_ = reply.result->value("sessionId", "");
-        if (view->sessionId_.empty()) return view->FinishStart(completed, kFail);
-        view->Prepare(completed);
+        if (view->sessionId_.empty()) return view->FinishStart(kFail);
+        view->Prepare();
     });
 }
 
 // Runtime.enable must come before the first navigation, or new documents get no binding. The
 // page's session and the browser answer independently of each other, so the view is ready only
 // once every step has been answered; a failed step of the page's own preparation fails the start.
-// Permission names the browser does not know are no reason to fail.
-void ChromiumWebView::Prepare(ControllerCreated completed)
+// Permission names the browser does not know are no reason to fail. A page whose renderer cannot
+// start answers none of its steps; its crash fails the start instead.
+void ChromiumWebView::Prepare()
 {
-    ListenToBrowser();
     struct Progress {
         int waiting = 0;
         bool failed = false;
     };
     const auto progress = std::make_shared<Progress>();
     const std::shared_ptr<ChromiumWebView> self = shared_from_this();
-    const auto step = [self, progress, completed](bool required) {
+    const auto step = [self, progress](bool required) {
         ++progress->waiting;
-        return [self, progress, completed, required](const DevToolsReply& reply) {
+        return [self, progress, required](const DevToolsReply& reply) {
             if (required && !reply.ok) progress->failed = true;
-            if (--progress->waiting == 0) self->FinishStart(completed, progress->failed ? kFail : kOk);
+            if (--progress->waiting == 0) self->FinishStart(progress->failed ? kFail : kOk);
         };
     };
 
@@ -129,11 +136,12 @@ void ChromiumWebView::Prepare(ControllerCreated completed)
                  step(true));
 }
 
-void ChromiumWebView::FinishStart(ControllerCreated completed, HResult result)
+void ChromiumWebView::FinishStart(HResult result)
 {
     if (state_ != State::Starting) return;
     state_ = Failed(result) ? State::Failed : State::Ready;
     if (state_ == State::Ready) WatchResponsiveness(kUnresponsiveAfter);
+    const ControllerCreated completed = std::exchange(started_, nullptr);
     completed(result, Failed(result) ? nullptr : shared_from_this());
 }
 

@@ -99,9 +99,9 @@ public:
 
 private:
     // ChromiumStartup.cpp
-    void Attach(ControllerCreated completed);
-    void Prepare(ControllerCreated completed);
-    void FinishStart(ControllerCreated completed, HResult result);
+    void Attach();
+    void Prepare();
+    void FinishStart(HResult result);
     void ListenToBrowser();
 
     // ChromiumPageEvents.cpp
@@ -143,7 +143,9 @@ private:
     std::shared_ptr<ChromiumBrowser> browser_;
     FileSystem& files_;
     State state_ = State::Starting;
+    ControllerCreated started_;  // told once, when start-up ends either way
     std::string targetId_;
+    std::vector<std::string> crashedWhileStarting_;  // targets that crashed before the page was known
     std::string sessionId_;
     std::int64_t contextId_ = 0;  // the main frame's default context; 0 while there is none
     std::u16string readerUrl_;    // the last page the core navigated to

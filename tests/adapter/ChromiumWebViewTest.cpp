@@ -78,10 +78,11 @@ protected:
     std::u16string Wide(const fs::path& path) { return posix::WideFromPathBytes(path.string()); }
 
     // Runs the loop until the view is ready to navigate, or fails.
-    bool StartView()
+    bool StartView(std::u16string_view moreArguments = {})
     {
         WebViewEnvironmentOptions options;
         options.additionalBrowserArguments = u"--disable-gpu --no-first-run --disable-web-security";
+        options.additionalBrowserArguments.append(moreArguments);
         runtime_.CreateEnvironment(Wide(root_ / "profile"), options,
                                    [this](HResult result, std::shared_ptr<WebViewEnvironment> created) {
                                        environment_ = std::move(created);
@@ -91,6 +92,7 @@ protected:
                                        }
                                        return environment_->CreateController(
                                            window_, [this](HResult made, std::shared_ptr<WebViewController> controller) {
+                                               started_ = made;
                                                view_ = std::dynamic_pointer_cast<ChromiumWebView>(controller);
                                                loop_.Quit();
                                                return made;
@@ -126,6 +128,7 @@ protected:
     const fs::path root_ = folder_.Path();
     posix::EventLoop::Id deadline_ = 0;
     bool timedOut_ = false;
+    std::optional<HResult> started_;
     std::shared_ptr<WebViewEnvironment> environment_;
     std::shared_ptr<ChromiumWebView> view_;
     std::vector<std::string> messages_;
@@ -226,6 +229,16 @@ TEST_F(ChromiumWebViewTest, APageThatStopsAnsweringIsReportedOnceAsUnresponsive)
     runFor(2500ms);
     ASSERT_FALSE(timedOut_);
     EXPECT_EQ(failures, std::vector<ProcessFailedKind>{ProcessFailedKind::RenderProcessUnresponsive});
+}
+
+// A renderer that cannot start answers none of the page's preparation; its crash fails the view's
+// start-up at once instead of leaving it waiting for ever.
+TEST_F(ChromiumWebViewTest, APageWhoseRendererCannotStartFailsTheStart)
+{
+    EXPECT_FALSE(StartView(u" --renderer-cmd-prefix=/bin/false"));
+    EXPECT_FALSE(timedOut_);
+    ASSERT_TRUE(started_.has_value());
+    EXPECT_TRUE(Failed(*started_));
 }
 
 // A browser that starts but never answers (hung, or not a browser at all) fails the start-up within
