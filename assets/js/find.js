@@ -52,6 +52,13 @@ export function findStep(step) {
     openFind();
     return;
   }
+  // A step within the typing delay searches for what is typed now; it never moves through the
+  // matches of the shorter text typed before.
+  if (input().value.toLocaleLowerCase() !== searched) {
+    clearTimeout(timer);
+    search();
+    return;
+  }
   if (!ranges.length) return;
   index = (index + step + ranges.length) % ranges.length;
   showCurrent();
@@ -150,9 +157,7 @@ export function installFind(documentElement) {
     if (event.key === 'Enter') {
       event.preventDefault();
       clearTimeout(timer);
-      // Enter within the typing delay searches for what is typed now; it never
-      // steps through the matches of the shorter text typed before.
-      if (!ranges.length || input().value.toLocaleLowerCase() !== searched) search();
+      if (!ranges.length) search();
       else findStep(event.shiftKey ? -1 : 1);
     } else if (event.key === 'Escape') {
       event.preventDefault();
