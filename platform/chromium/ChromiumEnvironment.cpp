@@ -15,7 +15,7 @@ HResult ChromiumEnvironment::CreateController(Window&, ControllerCreated complet
     if (controllerCreated_ || browser_->Channel().IsClosed()) return kFail;
     controllerCreated_ = true;
     const auto view = std::make_shared<ChromiumWebView>(browser_, files_);
-    view->Start(std::move(completed));
+    view->Start(std::move(completed), startupTimeout_);
     return kOk;
 }
 
@@ -53,11 +53,12 @@ HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, c
             if (const auto unanswered = weak.lock()) unanswered->Channel().Close();
         });
     FileSystem& files = files_;
+    const std::chrono::milliseconds timeout = startupTimeout_;
     browser->Channel().Send("Browser.getVersion", "", {},
-                            [browser, &files, &loop, deadline, completed](const DevToolsReply& reply) {
+                            [browser, &files, &loop, deadline, timeout, completed](const DevToolsReply& reply) {
                                 loop.CancelTimer(deadline);
                                 completed(reply.ok ? kOk : kFail,
-                                          reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files) : nullptr);
+                                          reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files, timeout) : nullptr);
                             });
     return kOk;
 }

@@ -13,8 +13,9 @@ class ChromiumWebView;
 // A started browser, ready to give its one page to a view.
 class ChromiumEnvironment final : public WebViewEnvironment {
 public:
-    ChromiumEnvironment(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files)
-        : browser_(std::move(browser)), files_(files)
+    ChromiumEnvironment(std::shared_ptr<ChromiumBrowser> browser, FileSystem& files,
+                        std::chrono::milliseconds startupTimeout)
+        : browser_(std::move(browser)), files_(files), startupTimeout_(startupTimeout)
     {
     }
 
@@ -26,13 +27,15 @@ public:
 private:
     std::shared_ptr<ChromiumBrowser> browser_;
     FileSystem& files_;
+    std::chrono::milliseconds startupTimeout_;
     bool controllerCreated_ = false;
 };
 
 // Starts one browser per environment, with its own profile folder.
 class ChromiumRuntime final : public WebViewRuntime {
 public:
-    // How long a browser may take to answer its first command before start-up fails.
+    // How long a browser may take to answer its first command, and then to have its page ready,
+    // before start-up fails.
     static constexpr std::chrono::milliseconds kDefaultStartupTimeout{30'000};
 
     ChromiumRuntime(LoopServices& loop, FileSystem& files,

@@ -154,15 +154,9 @@ void ChromiumWebView::OnAttachedToTarget(const nlohmann::json& params)
 // The session survives a renderer crash; the context does not, and no event says so.
 void ChromiumWebView::OnTargetCrashed(const nlohmann::json& params)
 {
-    const std::string target = params.value("targetId", "");
-    if (state_ == State::Starting) {
-        // A page that crashes while it starts answers nothing more: the start fails. The crash may
-        // come before the view has learnt which target is its page.
-        if (targetId_.empty()) crashedWhileStarting_.push_back(target);
-        else if (target == targetId_) FinishStart(kFail);
-        return;
-    }
-    if (state_ == State::Closed || target != targetId_) return;
+    if (state_ == State::Closed || params.value("targetId", "") != targetId_) return;
+    // A page that crashes while it starts answers nothing more.
+    if (state_ == State::Starting) return FinishStart(kFail);
     ForgetContext();
     RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
 }

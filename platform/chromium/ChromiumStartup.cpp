@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <utility>
 #include <nlohmann/json.hpp>
@@ -37,6 +36,7 @@ ChromiumWebView::ChromiumWebView(std::shared_ptr<ChromiumBrowser> browser, FileS
 
 ChromiumWebView::~ChromiumWebView()
 {
+    if (startDeadline_ != 0) browser_->Loop().CancelTimer(startDeadline_);
     if (watchdog_ != 0) browser_->Loop().CancelTimer(watchdog_);
 }
 
@@ -52,11 +52,18 @@ bool ChromiumWebView::IsCurrentSession(std::string_view sessionId) const
 }
 
 // The first page target is the view; the browser starts with exactly one. Until start-up has
-// finished, its pending steps own the view.
-void ChromiumWebView::Start(ControllerCreated completed)
+// finished, its pending steps own the view. A page whose renderer cannot start answers none of
+// them: its crash, when the browser reports one, or else the deadline fails the start.
+void ChromiumWebView::Start(ControllerCreated completed, std::chrono::milliseconds timeout)
 {
     started_ = std::move(completed);
     ListenToBrowser();
+    startDeadline_ = browser_->Loop().AddTimer(timeout, false, [weak = weak_from_this()] {
+        if (const auto view = weak.lock()) {
+            view->startDeadline_ = 0;
+            view->FinishStart(kFail);
+        }
+    });
     const std::shared_ptr<ChromiumWebView> self = shared_from_this();
     DevToolsPipe& channel = browser_->Channel();
     channel.Send("Target.setDiscoverTargets", R"({"discover":true})");
@@ -70,10 +77,7 @@ void ChromiumWebView::Start(ControllerCreated completed)
                 break;
             }
         }
-        const auto& crashed = view->crashedWhileStarting_;
-        if (view->targetId_.empty() || std::find(crashed.begin(), crashed.end(), view->targetId_) != crashed.end()) {
-            return view->FinishStart(kFail);
-        }
+        if (view->targetId_.empty()) return view->FinishStart(kFail);
         view->Attach();
     });
     if (sent == 0) browser_->Loop().Post([self] { self->FinishStart(kFail); });
@@ -95,8 +99,7 @@ void ChromiumWebView::Attach()
 // Runtime.enable must come before the first navigation, or new documents get no binding. The
 // page's session and the browser answer independently of each other, so the view is ready only
 // once every step has been answered; a failed step of the page's own preparation fails the start.
-// Permission names the browser does not know are no reason to fail. A page whose renderer cannot
-// start answers none of its steps; its crash fails the start instead.
+// Permission names the browser does not know are no reason to fail.
 void ChromiumWebView::Prepare()
 {
     struct Progress {
@@ -140,8 +143,16 @@ void ChromiumWebView::FinishStart(HResult result)
 {
     if (state_ != State::Starting) return;
     state_ = Failed(result) ? State::Failed : State::Ready;
-    if (state_ == State::Ready) WatchResponsiveness(kUnresponsiveAfter);
+    if (startDeadline_ != 0) browser_->Loop().CancelTimer(startDeadline_);
+    startDeadline_ = 0;
     const ControllerCreated completed = std::exchange(started_, nullptr);
+    if (state_ == State::Ready) {
+        WatchResponsiveness(kUnresponsiveAfter);
+    } else {
+        // A browser whose page cannot start is of no use. Closing its channel stops it and lets go
+        // of the steps still waiting for an answer, which own the view.
+        browser_->Channel().Close();
+    }
     completed(result, Failed(result) ? nullptr : shared_from_this());
 }
 

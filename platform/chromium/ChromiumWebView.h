@@ -38,7 +38,7 @@ public:
 
     // Attaches to the page target and prepares it; `completed` runs from the loop when it is ready
     // for Navigate, or with a failure.
-    void Start(ControllerCreated completed);
+    void Start(ControllerCreated completed, std::chrono::milliseconds timeout);
 
     State CurrentState() const { return state_; }
     // The page target, which is also the main frame; empty until started.
@@ -144,8 +144,8 @@ private:
     FileSystem& files_;
     State state_ = State::Starting;
     ControllerCreated started_;  // told once, when start-up ends either way
+    LoopServices::TimerId startDeadline_ = 0;
     std::string targetId_;
-    std::vector<std::string> crashedWhileStarting_;  // targets that crashed before the page was known
     std::string sessionId_;
     std::int64_t contextId_ = 0;  // the main frame's default context; 0 while there is none
     std::u16string readerUrl_;    // the last page the core navigated to

@@ -78,12 +78,14 @@ protected:
     std::u16string Wide(const fs::path& path) { return posix::WideFromPathBytes(path.string()); }
 
     // Runs the loop until the view is ready to navigate, or fails.
-    bool StartView(std::u16string_view moreArguments = {})
+    bool StartView(std::u16string_view moreArguments = {},
+                   std::chrono::milliseconds startupTimeout = ChromiumRuntime::kDefaultStartupTimeout)
     {
+        ChromiumRuntime runtime(services_, files_, startupTimeout);
         WebViewEnvironmentOptions options;
         options.additionalBrowserArguments = u"--disable-gpu --no-first-run --disable-web-security";
         options.additionalBrowserArguments.append(moreArguments);
-        runtime_.CreateEnvironment(Wide(root_ / "profile"), options,
+        runtime.CreateEnvironment(Wide(root_ / "profile"), options,
                                    [this](HResult result, std::shared_ptr<WebViewEnvironment> created) {
                                        environment_ = std::move(created);
                                        if (Failed(result) || environment_ == nullptr) {
@@ -122,7 +124,6 @@ protected:
     posix::EventLoop loop_;
     EventLoopServices services_{loop_};
     posix::PosixFileSystem files_;
-    ChromiumRuntime runtime_{services_, files_};
     testing::FakeWindow window_;
     posix::ScopedVariable headless_{"QUILLORY_HEADLESS", "1"};
     const fs::path root_ = folder_.Path();
@@ -231,11 +232,11 @@ TEST_F(ChromiumWebViewTest, APageThatStopsAnsweringIsReportedOnceAsUnresponsive)
     EXPECT_EQ(failures, std::vector<ProcessFailedKind>{ProcessFailedKind::RenderProcessUnresponsive});
 }
 
-// A renderer that cannot start answers none of the page's preparation; its crash fails the view's
-// start-up at once instead of leaving it waiting for ever.
+// A renderer that cannot start answers none of the page's preparation. Its crash, or the deadline
+// when the browser does not report one, fails the view's start-up instead of leaving it waiting.
 TEST_F(ChromiumWebViewTest, APageWhoseRendererCannotStartFailsTheStart)
 {
-    EXPECT_FALSE(StartView(u" --renderer-cmd-prefix=/bin/false"));
+    EXPECT_FALSE(StartView(u" --renderer-cmd-prefix=/bin/false", 3s));
     EXPECT_FALSE(timedOut_);
     ASSERT_TRUE(started_.has_value());
     EXPECT_TRUE(Failed(*started_));
