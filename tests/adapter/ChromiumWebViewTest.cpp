@@ -86,20 +86,20 @@ protected:
         options.additionalBrowserArguments = u"--disable-gpu --no-first-run --disable-web-security";
         options.additionalBrowserArguments.append(moreArguments);
         runtime.CreateEnvironment(Wide(root_ / "profile"), options,
-                                   [this](HResult result, std::shared_ptr<WebViewEnvironment> created) {
-                                       environment_ = std::move(created);
-                                       if (Failed(result) || environment_ == nullptr) {
-                                           loop_.Quit();
-                                           return result;
-                                       }
-                                       return environment_->CreateController(
-                                           window_, [this](HResult made, std::shared_ptr<WebViewController> controller) {
-                                               started_ = made;
-                                               view_ = std::dynamic_pointer_cast<ChromiumWebView>(controller);
-                                               loop_.Quit();
-                                               return made;
-                                           });
-                                   });
+                                  [this](HResult result, std::shared_ptr<WebViewEnvironment> created) {
+                                      environment_ = std::move(created);
+                                      if (Failed(result) || environment_ == nullptr) {
+                                          loop_.Quit();
+                                          return result;
+                                      }
+                                      return environment_->CreateController(
+                                          window_, [this](HResult made, std::shared_ptr<WebViewController> controller) {
+                                              started_ = made;
+                                              view_ = std::dynamic_pointer_cast<ChromiumWebView>(controller);
+                                              loop_.Quit();
+                                              return made;
+                                          });
+                                  });
         loop_.Run();
         return view_ != nullptr && !timedOut_;
     }
