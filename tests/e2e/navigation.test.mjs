@@ -5,7 +5,7 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, openReader, attachBrowser, stubOpener, cleanUp, targets, APP_HOST } from './harness.mjs';
+import { sandbox, openReader, attachBrowser, stubOpener, cleanUp, targets, until, APP_HOST } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -40,7 +40,10 @@ test('navigations away from the reader are refused, a blob: one is undone, and t
   }
 
   // A blob: document is not stopped on its way; the reader comes back with its tabs.
+  // The old document, still settled, is not the one coming back: that one lacks the test's mark.
   await page.evaluate(`location.href = URL.createObjectURL(new Blob(['<title>blob</title>away'], { type: 'text/html' }))`);
+  await until(() => page.evaluate(`location.protocol === 'https:' && window.__stayed !== true`).catch(() => false),
+    15_000, 'a new reader document');
   const back = await page.settledView((view) => view.active === 'two.md', 'the reader to come back');
   assert.deepEqual([back.tabs, back.title], [start.tabs, start.title]);
   assert.equal(await page.evaluate('location.protocol'), 'https:');
