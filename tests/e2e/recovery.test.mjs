@@ -45,10 +45,12 @@ test('after a page crash and after the browser is killed, the reader comes back 
   await page.evaluate('window.__beforeCrash = true');
   page.client.send('Page.crash', {}, 60_000).catch(() => {});
   const reloaded = await attachReader(port, child);
+  // The page is loaded again: the mark left in the crashed one is gone.
+  await until(() => reloaded.evaluate('window.__beforeCrash === undefined').catch(() => false), 15_000,
+    'the page to be loaded again');
   const afterCrash = await reloaded.settledView((view) => view.active === 'first.md', 'the page to come back');
   assert.deepEqual(expected(afterCrash), expected(before));
   assert.equal(afterCrash.title, `first.md${TITLE_SUFFIX}`);
-  assert.equal(await reloaded.evaluate('window.__beforeCrash'), undefined, 'the page was loaded again');
   assert.deepEqual(await picture(reloaded), { width: 120, host });
 
   const browser = browserOf(child.pid);
