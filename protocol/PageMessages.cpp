@@ -17,6 +17,12 @@ namespace {
 
 bool PageCanReceive(const QuilloryApp& app) { return app.webView != nullptr && app.pageReady; }
 
+// The text is checked strictly so that the page never receives a broken message.
+bool CanPost(const QuilloryApp& app, std::string_view message)
+{
+    return PageCanReceive(app) && !message.empty() && IsValidUtf8(message);
+}
+
 void AppendUnsigned(std::string& out, std::uint64_t value)
 {
     char digits[20];
@@ -61,19 +67,15 @@ void AppendTabHeader(std::string& out, std::string_view type, const DocumentTab&
 }  // namespace
 
 // Nothing is queued while the page cannot receive: it is sent the whole state again when it next
-// says "ready". The text is checked strictly so that the page never receives a broken message.
+// says "ready".
 void QuilloryApp::PostToPage(std::string_view message)
 {
-    if (!PageCanReceive(*this)) return;
-    if (message.empty() || !IsValidUtf8(message)) return;
-    webView->PostWebMessageAsJson(message);
+    if (CanPost(*this, message)) webView->PostWebMessageAsJson(message);
 }
 
 void QuilloryApp::PostToPage(HtmlBuffer message)
 {
-    if (!PageCanReceive(*this)) return;
-    if (message.empty() || !IsValidUtf8(message.view())) return;
-    webView->PostOwnedWebMessageAsJson(std::move(message));
+    if (CanPost(*this, message.view())) webView->PostOwnedWebMessageAsJson(std::move(message));
 }
 
 void QuilloryApp::SendTabs()

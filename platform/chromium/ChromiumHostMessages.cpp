@@ -32,12 +32,18 @@ constexpr std::size_t kCallBytesBesideArgument = 64 * 1024;
 
 }  // namespace
 
-// The message's JSON goes into the call as the argument's value exactly as the core wrote it. It
-// is dropped when there is no page to take it; a raw NUL could only end the command early.
+// A message is dropped when there is no page to take it; a raw NUL could only end the command
+// early.
+bool ChromiumWebView::CanDeliver(std::string_view json) const
+{
+    return state_ == State::Ready && contextId_ != 0 && !json.empty() &&
+           std::memchr(json.data(), '\0', json.size()) == nullptr;
+}
+
+// The message's JSON goes into the call as the argument's value exactly as the core wrote it.
 void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
 {
-    if (state_ != State::Ready || contextId_ == 0 || json.empty()) return;
-    if (std::memchr(json.data(), '\0', json.size()) != nullptr) return;
+    if (!CanDeliver(json)) return;
     if (copiesInFlight_ > 0) {
         messagesAfterCopy_.emplace_back(json);
         return;
@@ -51,9 +57,7 @@ void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
 void ChromiumWebView::PostOwnedWebMessageAsJson(HtmlBuffer json)
 {
     if (json.size() <= kInlineMessageBytes || copiesInFlight_ > 0) return PostWebMessageAsJson(json.view());
-    if (state_ != State::Ready || contextId_ == 0) return;
-    if (std::memchr(json.data(), '\0', json.size()) != nullptr) return;
-    SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
+    if (CanDeliver(json.view())) SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
 }
 
 void ChromiumWebView::SendInParts(std::shared_ptr<const HtmlBuffer> json)

@@ -104,6 +104,9 @@ private:
     void FinishStart(HResult result);
     void ListenToBrowser();
 
+    // ChromiumHostMessages.cpp
+    bool CanDeliver(std::string_view json) const;
+
     // ChromiumPageEvents.cpp
     void OnBindingCalled(const nlohmann::json& params);
     void OnContextCreated(const nlohmann::json& params);

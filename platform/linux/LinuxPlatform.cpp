@@ -4,23 +4,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
+#include "platform/posix/FolderRemoval.h"
 #include "platform/posix/PathText.h"
 
 namespace quillory::linux_platform {
 
-// The browser's helper processes outlive its main process by a moment and may still write into
-// the folder while it is being removed; a removal that meets them is tried again, for a while.
 TemporaryFolder::~TemporaryFolder()
 {
-    if (path_.empty()) return;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-        if (!error) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (!path_.empty()) posix::RemoveFolderTree(path_, std::chrono::seconds(1));
 }
 
 const std::string& TemporaryFolder::Path()

@@ -7,15 +7,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
+
+#include "platform/posix/FolderRemoval.h"
 
 namespace quillory::posix {
 
 // A fresh folder of a test's own under the system's temporary folder, named by its canonical path,
-// and removed with everything in it when the object goes. A browser's helper processes may still
-// write into its profile for a moment after the browser has ended: a removal that meets them is
-// tried again, for a while.
+// and removed with everything in it when the object goes (waiting up to 2 s for a browser's helpers
+// that still write into it).
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(std::string_view prefix)
@@ -26,15 +25,7 @@ public:
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder()
-    {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            std::error_code error;
-            std::filesystem::remove_all(path_, error);
-            if (!error) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    ~TemporaryFolder() { RemoveFolderTree(path_, std::chrono::seconds(2)); }
 
     const std::filesystem::path& Path() const { return path_; }
 
