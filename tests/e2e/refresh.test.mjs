@@ -68,7 +68,7 @@ test('a save is shown at the same place; a broken save keeps the last view; a de
   assert.equal(view.view, 'document');
 
   writeFileSync(file, sections(62));
-  view = await page.settledView((shown) => shown.text.includes('Section 62'), 'the file to come back');
+  await page.settledView((shown) => shown.text.includes('Section 62'), 'the file to come back');
   rmSync(`${file}.moved`);
 });
 
