@@ -1,6 +1,6 @@
 #include "app/ExecutablePath.h"
 
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 
 namespace quillory {
 

@@ -3,8 +3,8 @@
 #include "app/ExecutablePath.h"
 #include "app/HandOff.h"
 #include "app/MainWindow.h"
-#include "documents/CaseMapping.h"
-#include "documents/PathRules.h"
+#include "base/CaseMapping.h"
+#include "base/PathRules.h"
 
 namespace quillory {
 

@@ -1,6 +1,6 @@
 #include "documents/ClipboardText.h"
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace quillory {
 

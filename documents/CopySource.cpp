@@ -4,7 +4,7 @@
 #include "documents/ClipboardText.h"
 #include "documents/DocumentFile.h"
 #include "documents/SectionExtraction.h"
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "protocol/CommandFields.h"
 #include "protocol/StatusTones.h"
 #include "tabs/FileStamp.h"

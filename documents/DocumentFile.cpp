@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "documents/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "documents/DocumentBytes.h"
+#include "base/DocumentBytes.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {

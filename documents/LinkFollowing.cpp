@@ -2,11 +2,11 @@
 #include <array>
 
 #include "app/QuilloryApp.h"
-#include "documents/CaseMapping.h"
-#include "documents/FullPath.h"
-#include "documents/PathRules.h"
+#include "base/CaseMapping.h"
+#include "platform/FullPath.h"
+#include "base/PathRules.h"
 #include "protocol/StatusTones.h"
-#include "webview/DocumentUrl.h"
+#include "base/UrlPath.h"
 
 namespace quillory {
 

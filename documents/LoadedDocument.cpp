@@ -1,10 +1,10 @@
 #include "documents/LoadedDocument.h"
 
 #include "documents/DocumentFile.h"
-#include "documents/FullPath.h"
+#include "platform/FullPath.h"
 #include "documents/MarkdownRendering.h"
-#include "documents/PathRules.h"
-#include "documents/TextConversion.h"
+#include "base/PathRules.h"
+#include "base/TextConversion.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "documents/HtmlBuffer.h"
+#include "base/HtmlBuffer.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {

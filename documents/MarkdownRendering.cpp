@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "documents/Utf8Validation.h"
+#include "base/Utf8Validation.h"
 
 namespace quillory {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "documents/DocumentBytes.h"
-#include "documents/HtmlBuffer.h"
+#include "base/DocumentBytes.h"
+#include "base/HtmlBuffer.h"
 
 namespace quillory {
 

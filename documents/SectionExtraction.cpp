@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "documents/MarkdownRendering.h"
-#include "documents/Utf8Validation.h"
+#include "base/Utf8Validation.h"
 
 namespace quillory {
 

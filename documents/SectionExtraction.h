@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "documents/DocumentBytes.h"
+#include "base/DocumentBytes.h"
 
 namespace quillory {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "documents/PathSyntax.h"
+#include "base/PathSyntax.h"
 
 namespace quillory {
 

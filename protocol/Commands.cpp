@@ -2,8 +2,8 @@
 #include <string_view>
 
 #include "app/QuilloryApp.h"
-#include "documents/CaseMapping.h"
-#include "documents/TextConversion.h"
+#include "base/CaseMapping.h"
+#include "base/TextConversion.h"
 #include "protocol/CommandFields.h"
 
 namespace quillory {

@@ -3,8 +3,8 @@
 
 #include "app/QuilloryApp.h"
 #include "documents/LoadedDocument.h"
-#include "documents/TextConversion.h"
-#include "documents/Utf8Validation.h"
+#include "base/TextConversion.h"
+#include "base/Utf8Validation.h"
 #include "protocol/HostNames.h"
 #include "protocol/JsonString.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "app/QuilloryApp.h"
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 namespace quillory {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 namespace quillory {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/QuilloryApp.h"
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace quillory {
 

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "app/QuilloryApp.h"
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 
 namespace quillory {
 

@@ -1,5 +1,5 @@
 #include "app/QuilloryApp.h"
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 #include "protocol/StatusTones.h"
 #include "tabs/FileStamp.h"
 #include "tabs/TabTexts.h"

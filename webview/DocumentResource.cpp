@@ -2,8 +2,9 @@
 #include <string>
 
 #include "app/QuilloryApp.h"
-#include "documents/FullPath.h"
-#include "documents/PathRules.h"
+#include "platform/FullPath.h"
+#include "base/PathRules.h"
+#include "base/UrlPath.h"
 #include "webview/DocumentUrl.h"
 #include "webview/ImageContentType.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "documents/CaseMapping.h"
-#include "documents/PathRules.h"
+#include "base/CaseMapping.h"
+#include "base/PathRules.h"
 
 namespace quillory {
 

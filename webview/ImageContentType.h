@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "documents/PathSyntax.h"
+#include "base/PathSyntax.h"
 
 namespace quillory {
 

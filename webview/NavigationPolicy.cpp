@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "documents/CaseMapping.h"
-#include "documents/TextConversion.h"
+#include "base/CaseMapping.h"
+#include "base/TextConversion.h"
 #include "protocol/HostNames.h"
 
 namespace quillory {

@@ -2,8 +2,8 @@
 
 #include "app/QuilloryApp.h"
 #include "app/ThemeColours.h"
-#include "documents/PathRules.h"
-#include "documents/TextConversion.h"
+#include "base/PathRules.h"
+#include "base/TextConversion.h"
 #include "protocol/HostNames.h"
 #include "settings/SystemTheme.h"
 #include "webview/NavigationPolicy.h"

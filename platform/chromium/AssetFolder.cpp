@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "documents/CaseMapping.h"
-#include "documents/FullPath.h"
-#include "documents/PathRules.h"
-#include "documents/TextConversion.h"
-#include "webview/DocumentUrl.h"
+#include "base/CaseMapping.h"
+#include "platform/FullPath.h"
+#include "base/PathRules.h"
+#include "base/TextConversion.h"
+#include "base/UrlPath.h"
 
 namespace quillory::chromium {
 

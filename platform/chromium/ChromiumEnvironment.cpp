@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEventArgs.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/posix/PathText.h"

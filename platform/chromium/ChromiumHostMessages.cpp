@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/HostMessageParts.h"
 #include "platform/chromium/JsonText.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEventArgs.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/JsonText.h"

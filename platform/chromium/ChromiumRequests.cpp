@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
-#include "documents/CaseMapping.h"
-#include "documents/TextConversion.h"
+#include "base/CaseMapping.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/AssetFolder.h"
 #include "platform/chromium/Base64.h"
 #include "platform/chromium/ChromiumEventArgs.h"

@@ -2,8 +2,8 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
-#include "documents/CaseMapping.h"
-#include "documents/TextConversion.h"
+#include "base/CaseMapping.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/JsonText.h"
 #include "platform/chromium/WebViewShimSource.h"

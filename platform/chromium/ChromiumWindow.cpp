@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/JsonText.h"
 #include "platform/posix/ChildProcess.h"
 

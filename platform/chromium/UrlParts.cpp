@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 namespace quillory::chromium {
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/posix/AtomicFile.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/UniqueFd.h"

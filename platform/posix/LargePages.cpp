@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "documents/LargeBuffers.h"
+#include "base/LargeBuffers.h"
 
 namespace quillory::posix {
 

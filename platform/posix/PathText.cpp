@@ -1,7 +1,7 @@
 #include "platform/posix/PathText.h"
 
-#include "documents/TextConversion.h"
-#include "documents/Utf8Validation.h"
+#include "base/TextConversion.h"
+#include "base/Utf8Validation.h"
 
 namespace quillory::posix {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/posix/PathText.h"
 
 namespace quillory::posix {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/UniqueFd.h"
 

@@ -1,6 +1,6 @@
 #include "platform/posix/PosixLinkOpener.h"
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace quillory::posix {
 

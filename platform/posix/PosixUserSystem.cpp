@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 #include "platform/posix/PathText.h"
 #include "platform/posix/XdgFolders.h"

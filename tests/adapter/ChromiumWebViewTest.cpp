@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEnvironment.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/EventLoopServices.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/fakes/WebViewHarness.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PathText.h"
 #include "tests/adapter/ScopedVariable.h"

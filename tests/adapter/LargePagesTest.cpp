@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "documents/HtmlBuffer.h"
-#include "documents/LargeBuffers.h"
+#include "base/HtmlBuffer.h"
+#include "base/LargeBuffers.h"
 #include "platform/posix/LargePages.h"
 
 namespace quillory::posix {

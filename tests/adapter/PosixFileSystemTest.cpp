@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "documents/DocumentFile.h"
-#include "documents/FullPath.h"
+#include "platform/FullPath.h"
 #include "documents/LoadedDocument.h"
-#include "documents/SystemErrorText.h"
-#include "documents/TextConversion.h"
+#include "platform/SystemErrorText.h"
+#include "base/TextConversion.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/adapter/TemporaryFolder.h"

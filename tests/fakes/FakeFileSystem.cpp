@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "documents/CaseMapping.h"
-#include "documents/PathRules.h"
+#include "base/CaseMapping.h"
+#include "base/PathRules.h"
 
 namespace quillory::testing {
 

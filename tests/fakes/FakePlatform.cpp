@@ -1,6 +1,6 @@
 #include "tests/fakes/FakePlatform.h"
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace quillory::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "platform/ProcessSetup.h"
 #include "tests/fakes/FakeWebView.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace quillory::testing {

@@ -1,6 +1,6 @@
 #include "tests/fakes/FakeWindow.h"
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace quillory::testing {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 namespace quillory {
 namespace {

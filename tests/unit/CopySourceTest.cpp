@@ -5,7 +5,7 @@
 
 #include "documents/ClipboardText.h"
 #include "documents/SectionExtraction.h"
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/unit/PageMessageText.h"
 

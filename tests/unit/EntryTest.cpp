@@ -8,7 +8,7 @@
 #include "app/Entry.h"
 #include "app/ExecutablePath.h"
 #include "app/SingleInstance.h"
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace quillory {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "documents/FullPath.h"
-#include "documents/TextConversion.h"
+#include "platform/FullPath.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace quillory {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "settings/InterfaceLanguage.h"
 #include "tests/fakes/FakePlatform.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace quillory {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "documents/PathRules.h"
-#include "documents/TextConversion.h"
+#include "base/PathRules.h"
+#include "base/TextConversion.h"
 
 namespace quillory {
 namespace {

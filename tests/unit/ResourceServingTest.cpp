@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/WebViewHarness.h"
+#include "base/UrlPath.h"
 #include "webview/DocumentUrl.h"
 #include "webview/ImageContentType.h"
 

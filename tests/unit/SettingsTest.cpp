@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "settings/SettingValues.h"
 #include "settings/SystemTheme.h"
 #include "tests/fakes/FakePlatform.h"

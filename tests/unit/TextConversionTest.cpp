@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "documents/TextConversion.h"
-#include "documents/Utf8Validation.h"
+#include "base/TextConversion.h"
+#include "base/Utf8Validation.h"
 
 namespace quillory {
 namespace {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/WebViewHarness.h"
 
 namespace quillory {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 #include "tests/fakes/WebViewHarness.h"
 
 namespace quillory {

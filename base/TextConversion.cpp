@@ -1,8 +1,8 @@
-#include "documents/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <cstdint>
 
-#include "documents/Utf8Validation.h"
+#include "base/Utf8Validation.h"
 
 namespace quillory {
 

@@ -1,9 +1,9 @@
-#include "documents/DocumentBytes.h"
+#include "base/DocumentBytes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "documents/LargeBuffers.h"
+#include "base/LargeBuffers.h"
 
 namespace quillory {
 

@@ -1,4 +1,4 @@
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 #include <algorithm>
 #include <iterator>
@@ -15,7 +15,7 @@ struct CaseRange {
     int delta;
 };
 
-#include "documents/CaseTables.inc"
+#include "base/CaseTables.inc"
 
 template <std::size_t N>
 char16_t MapUnit(const CaseRange (&ranges)[N], char16_t unit)

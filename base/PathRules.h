@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/PathSyntax.h"
+#include "base/PathSyntax.h"
 
 namespace quillory {
 

@@ -1,4 +1,4 @@
-#include "documents/LargeBuffers.h"
+#include "base/LargeBuffers.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "documents/FullPath.h"
+#include "platform/FullPath.h"
 
 #include <vector>
 
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 
 namespace quillory {
 

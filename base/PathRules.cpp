@@ -1,8 +1,8 @@
-#include "documents/PathRules.h"
+#include "base/PathRules.h"
 
 #include <array>
 
-#include "documents/CaseMapping.h"
+#include "base/CaseMapping.h"
 
 namespace quillory {
 

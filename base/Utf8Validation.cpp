@@ -1,4 +1,4 @@
-#include "documents/Utf8Validation.h"
+#include "base/Utf8Validation.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "documents/HtmlBuffer.h"
+#include "base/HtmlBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "documents/LargeBuffers.h"
+#include "base/LargeBuffers.h"
 
 namespace quillory {
 

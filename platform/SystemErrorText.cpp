@@ -1,4 +1,4 @@
-#include "documents/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 
 namespace quillory {
 
