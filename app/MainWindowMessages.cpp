@@ -75,13 +75,12 @@ WindowAnswer QuilloryApp::HandleWindowMessage(const WindowEvent& event)
         if (hwnd == nullptr) return Answer();
         const std::uint32_t dpi = hwnd->Dpi();
         WindowAnswer answer = Answer();
-        answer.minimumTrackSize = WindowSize{ScaleForDpi(kMinimumTrackSize.width, dpi),
-                                             ScaleForDpi(kMinimumTrackSize.height, dpi)};
+        answer.minimumTrackSize =
+            WindowSize{ScaleForDpi(kMinimumTrackSize.width, dpi), ScaleForDpi(kMinimumTrackSize.height, dpi)};
         return answer;
     }
 
-    case WindowEventKind::CopyData:
-        return Answer(ReceiveHandOff(event.copyData) ? kAccepted : 0);
+    case WindowEventKind::CopyData: return Answer(ReceiveHandOff(event.copyData) ? kAccepted : 0);
 
     case WindowEventKind::Timer:
         if (event.timerId == Window::kFileWatchTimer) PollActiveTab();
@@ -92,16 +91,11 @@ WindowAnswer QuilloryApp::HandleWindowMessage(const WindowEvent& event)
         if (hwnd != nullptr) hwnd->MoveTo(event.suggestedRect);
         return Answer();
 
-    case WindowEventKind::OpenPendingPaths:
-        OpenPaths(std::exchange(pendingPaths, {}));
-        return Answer();
+    case WindowEventKind::OpenPendingPaths: OpenPaths(std::exchange(pendingPaths, {})); return Answer();
 
-    case WindowEventKind::RecreateWebView:
-        RecreateWebView();
-        return Answer();
+    case WindowEventKind::RecreateWebView: RecreateWebView(); return Answer();
 
-    case WindowEventKind::Other:
-        break;
+    case WindowEventKind::Other: break;
     }
     WindowAnswer answer;
     answer.useDefault = true;

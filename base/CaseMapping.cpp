@@ -59,9 +59,9 @@ std::u16string LowerCase(std::u16string_view text)
 
 bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return x == y || UpperCaseUnit(x) == UpperCaseUnit(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               return x == y || UpperCaseUnit(x) == UpperCaseUnit(y);
+           });
 }
 
 }  // namespace quillory

@@ -24,15 +24,14 @@ private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
-constexpr std::array<std::string_view, 24> kWords = {
-    "the", "reader", "document", "renders", "quickly", "and", "keeps", "its", "place", "while", "you",
-    "scroll", "through", "headings", "tables", "lists", "of", "notes", "written", "in", "plain", "text",
-    "with", "care"};
+constexpr std::array<std::string_view, 24> kWords = {"the",     "reader",   "document", "renders", "quickly", "and",
+                                                     "keeps",   "its",      "place",    "while",   "you",     "scroll",
+                                                     "through", "headings", "tables",   "lists",   "of",      "notes",
+                                                     "written", "in",       "plain",    "text",    "with",    "care"};
 constexpr std::array<std::string_view, 6> kCjk = {"日本語の文章を読みます。", "这是一个中文段落。",
-                                                  "表とリストを含む文書", "渲染速度很快",
-                                                  "設定は保存されます。", "链接与图片"};
-constexpr std::array<std::string_view, 4> kMath = {"$E = mc^2$", "$a_i + b_i$", "$\\frac{1}{n}$",
-                                                   "$\\sqrt{x}$"};
+                                                  "表とリストを含む文書",     "渲染速度很快",
+                                                  "設定は保存されます。",     "链接与图片"};
+constexpr std::array<std::string_view, 4> kMath = {"$E = mc^2$", "$a_i + b_i$", "$\\frac{1}{n}$", "$\\sqrt{x}$"};
 
 class Writer {
 public:
@@ -136,11 +135,14 @@ public:
     void Block()
     {
         switch (random_.Below(20)) {
-        case 0: case 1: Heading(); break;
-        case 2: case 3: List(); break;
+        case 0:
+        case 1: Heading(); break;
+        case 2:
+        case 3: List(); break;
         case 4: Quote(); break;
         case 5: Table(); break;
-        case 6: case 7: Code(); break;
+        case 6:
+        case 7: Code(); break;
         case 8: out_ += "$$\n\\int_0^1 x^2 \\, dx\n$$\n\n"; break;
         default: Paragraph();
         }

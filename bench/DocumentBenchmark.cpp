@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "app/QuilloryApp.h"
+#include "base/TextConversion.h"
+#include "base/Utf8Validation.h"
 #include "bench/CorpusGenerator.h"
 #include "documents/LoadedDocument.h"
 #include "documents/MarkdownRendering.h"
-#include "base/TextConversion.h"
-#include "base/Utf8Validation.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/LargePages.h"
 #include "platform/posix/PathText.h"
@@ -80,9 +80,10 @@ void BareMdHtml(benchmark::State& state)
     html.reserve(size * 2);
     for (auto _ : state) {
         html.clear();
-        md_html(bytes.data(), static_cast<MD_SIZE>(bytes.size()),
-                [](const MD_CHAR* text, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(text, n); },
-                &html, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+        md_html(
+            bytes.data(), static_cast<MD_SIZE>(bytes.size()),
+            [](const MD_CHAR* text, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(text, n); }, &html,
+            MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
         benchmark::DoNotOptimize(html.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -350,10 +351,12 @@ int WriteCorpus(const char* size, const char* markdownFile, const char* htmlFile
     for (int run = 0; run < 5; ++run) {
         html.clear();
         const auto start = std::chrono::steady_clock::now();
-        md_html(text.data(), static_cast<MD_SIZE>(text.size()),
-                [](const MD_CHAR* part, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(part, n); },
-                &html, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        md_html(
+            text.data(), static_cast<MD_SIZE>(text.size()),
+            [](const MD_CHAR* part, MD_SIZE n, void* out) { static_cast<std::string*>(out)->append(part, n); }, &html,
+            MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf("%.1f\n", milliseconds[milliseconds.size() / 2]);
@@ -368,7 +371,8 @@ int main(int argc, char** argv)
     using namespace quillory::bench;
     // As the program does, so that loading is measured the way it runs.
     quillory::posix::UseLargePagesForLargeBuffers();
-    if ((argc == 4 || argc == 5) && argv[1] == kWriteCorpus) return WriteCorpus(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if ((argc == 4 || argc == 5) && argv[1] == kWriteCorpus)
+        return WriteCorpus(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (argc == 3 && argv[1] == kPeakOfLoad) return MeasurePeak(argv[2], false);
     if (argc == 3 && argv[1] == kPeakOfLoadAndSend) return MeasurePeak(argv[2], true);
 
@@ -384,19 +388,24 @@ int main(int argc, char** argv)
     };
     std::printf("\nRatios to bare md_html on the same document (lower is better):\n");
     for (const std::size_t size : {kSmall, kLarge}) {
-        std::printf("  %2zu MiB  IsValidUtf8 %.3f x (target 0.05)   RenderMarkdown %.3f x   LoadDocument %.3f x (target 1.10)\n",
-                    size >> 20, ratio("ValidateUtf8", size), ratio("Render", size), ratio("Load", size));
+        std::printf(
+            "  %2zu MiB  IsValidUtf8 %.3f x (target 0.05)   RenderMarkdown %.3f x   LoadDocument %.3f x (target "
+            "1.10)\n",
+            size >> 20, ratio("ValidateUtf8", size), ratio("Render", size), ratio("Load", size));
     }
     for (const std::size_t size : {kSmall, kLarge}) {
-        std::printf("  %2zu MiB  AppendJsonString %.3f x (target 0.15)   LoadDocument + SendDocument %.3f x (target 1.25)\n",
-                    size >> 20, ratio("EscapeJson", size), ratio("LoadAndSend", size));
+        std::printf(
+            "  %2zu MiB  AppendJsonString %.3f x (target 0.15)   LoadDocument + SendDocument %.3f x (target 1.25)\n",
+            size >> 20, ratio("EscapeJson", size), ratio("LoadAndSend", size));
     }
-    std::printf("Peak memory of LoadDocument above the process baseline, as a multiple of the document size "
-                "(target 2.6):\n  32 MiB  %.2f x\n",
-                PeakRatio(CorpusOf(kLarge), kPeakOfLoad));
-    std::printf("Peak memory of LoadDocument + SendDocument above the process baseline, as a multiple of the document "
-                "size (target 3.0):\n  32 MiB  %.2f x\n",
-                PeakRatio(CorpusOf(kLarge), kPeakOfLoadAndSend));
+    std::printf(
+        "Peak memory of LoadDocument above the process baseline, as a multiple of the document size "
+        "(target 2.6):\n  32 MiB  %.2f x\n",
+        PeakRatio(CorpusOf(kLarge), kPeakOfLoad));
+    std::printf(
+        "Peak memory of LoadDocument + SendDocument above the process baseline, as a multiple of the document "
+        "size (target 3.0):\n  32 MiB  %.2f x\n",
+        PeakRatio(CorpusOf(kLarge), kPeakOfLoadAndSend));
     RemoveCorpusFiles();
     benchmark::Shutdown();
     return 0;

@@ -1,10 +1,10 @@
 #include <optional>
 
 #include "app/QuilloryApp.h"
+#include "base/TextConversion.h"
 #include "documents/ClipboardText.h"
 #include "documents/DocumentFile.h"
 #include "documents/SectionExtraction.h"
-#include "base/TextConversion.h"
 #include "protocol/CommandFields.h"
 #include "protocol/StatusTones.h"
 #include "tabs/FileStamp.h"

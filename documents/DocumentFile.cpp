@@ -13,7 +13,8 @@ constexpr std::u16string_view kFolder = u"That path is a folder, not a Markdown 
 constexpr std::u16string_view kCannotOpen = u"Quillory could not read this file. ";
 constexpr std::u16string_view kCannotMeasure = u"Quillory could not measure this file. ";
 constexpr std::u16string_view kTooLarge =
-    u"This file is larger than Quillory's 32 MB safety limit. Open it in an editor if you need to inspect the raw text.";
+    u"This file is larger than Quillory's 32 MB safety limit. Open it in an editor if you need to inspect the raw "
+    u"text.";
 constexpr std::u16string_view kCannotFinish = u"Quillory could not finish reading this file. ";
 
 // The largest single read request, as the Windows read call takes a 32-bit count.

@@ -3,10 +3,10 @@
 
 #include "app/QuilloryApp.h"
 #include "base/CaseMapping.h"
-#include "platform/FullPath.h"
 #include "base/PathRules.h"
-#include "protocol/StatusTones.h"
 #include "base/UrlPath.h"
+#include "platform/FullPath.h"
+#include "protocol/StatusTones.h"
 
 namespace quillory {
 
@@ -26,9 +26,8 @@ constexpr std::u16string_view kLinkedFileMissing = u"That linked Markdown file c
 bool HasExternalScheme(std::u16string_view target)
 {
     return std::any_of(kExternalSchemes.begin(), kExternalSchemes.end(), [&](std::u16string_view scheme) {
-        return target.size() >= scheme.size() &&
-               std::equal(scheme.begin(), scheme.end(), target.begin(),
-                          [](char16_t a, char16_t b) { return a == LowerAscii(b); });
+        return target.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), target.begin(),
+                                                            [](char16_t a, char16_t b) { return a == LowerAscii(b); });
     });
 }
 

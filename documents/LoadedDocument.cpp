@@ -1,10 +1,10 @@
 #include "documents/LoadedDocument.h"
 
-#include "documents/DocumentFile.h"
-#include "platform/FullPath.h"
-#include "documents/MarkdownRendering.h"
 #include "base/PathRules.h"
 #include "base/TextConversion.h"
+#include "documents/DocumentFile.h"
+#include "documents/MarkdownRendering.h"
+#include "platform/FullPath.h"
 
 namespace quillory {
 

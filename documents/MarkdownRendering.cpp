@@ -79,8 +79,8 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
     sink.limit = RenderedHtmlLimit(input.size());
     sink.html.Reserve(input.size() + input.size() / 2 + 4096);
     // `input` ends inside `bytes`, whose padding covers md4c's reads past the end.
-    const int status = md_html(input.data(), static_cast<MD_SIZE>(input.size()), AppendHtml, &sink,
-                               MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+    const int status = md_html(input.data(), static_cast<MD_SIZE>(input.size()), AppendHtml, &sink, MarkdownParserFlags,
+                               MD_HTML_FLAG_SKIP_UTF8_BOM);
     bytes.Clear();
     if (status != 0 || sink.failed) {
         result.error = kCannotParse;
@@ -90,8 +90,8 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
     result.html = std::move(sink.html);
     // The HTML stays in memory until the page has it: give back a large unused reserve.
     if (result.html.capacity() - result.html.size() > result.html.size() / 4 + 65536) result.html.ShrinkToFit();
-    result.hasMermaid = result.html.size() >= kMermaidClass.size() &&
-                        result.html.view().find(kMermaidClass) != std::string_view::npos;
+    result.hasMermaid =
+        result.html.size() >= kMermaidClass.size() && result.html.view().find(kMermaidClass) != std::string_view::npos;
     result.ok = true;
     return result;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/MarkdownRendering.h"
 #include "base/Utf8Validation.h"
+#include "documents/MarkdownRendering.h"
 
 namespace quillory {
 

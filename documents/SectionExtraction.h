@@ -9,8 +9,8 @@ namespace quillory {
 
 struct SectionResult {
     bool ok = false;
-    std::string error;  // the failure sentence when !ok
-    std::string text;   // the requested Markdown source when ok
+    std::string error;               // the failure sentence when !ok
+    std::string text;                // the requested Markdown source when ok
     std::uint64_t headingCount = 0;  // headings found; 0 when the whole document was asked for
 };
 

@@ -44,9 +44,9 @@ struct WindowEvent {
 
 // The application's answer to an event.
 struct WindowAnswer {
-    bool useDefault = false;   // the system's default handling applies and gives the result
-    std::intptr_t result = 0;  // the message result otherwise (1 accepts copy-data)
-    std::optional<Colour> fillBackground;       // EraseBackground: fill the client area with this
+    bool useDefault = false;                     // the system's default handling applies and gives the result
+    std::intptr_t result = 0;                    // the message result otherwise (1 accepts copy-data)
+    std::optional<Colour> fillBackground;        // EraseBackground: fill the client area with this
     std::optional<WindowSize> minimumTrackSize;  // MinMaxInfo: the smallest outer size; other limits stay
 };
 

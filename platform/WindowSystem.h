@@ -13,8 +13,8 @@ namespace quillory {
 struct MainWindowOptions {
     std::u16string_view className;  // shared by every copy of the program
     std::u16string_view title;
-    ClientSize clientSize;          // pixels at the system DPI; the frame is added around it
-    Colour background;              // painted before the first frame of the view
+    ClientSize clientSize;           // pixels at the system DPI; the frame is added around it
+    Colour background;               // painted before the first frame of the view
     std::uint32_t iconResource = 0;  // the program's icon, where the system uses resources
 };
 

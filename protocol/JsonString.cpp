@@ -62,8 +62,9 @@ std::size_t NextCandidate(const char* data, std::size_t from, std::size_t size)
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         // Unsigned "below 0x20": the minimum with 0x1F leaves exactly those bytes unchanged.
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, lastControl), chunk);
-        const __m128i marked = _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(chunk, quote)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, lead)));
+        const __m128i marked =
+            _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(chunk, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, lead)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(marked));
         if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
     }

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "app/QuilloryApp.h"
-#include "documents/LoadedDocument.h"
 #include "base/TextConversion.h"
 #include "base/Utf8Validation.h"
+#include "documents/LoadedDocument.h"
 #include "protocol/HostNames.h"
 #include "protocol/JsonString.h"
 

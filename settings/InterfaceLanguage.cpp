@@ -25,7 +25,8 @@ constexpr std::array<Translations, 7> kTexts = {{
     {u"Quillory could not start", u"Quillory 无法启动", u"Quillory を起動できませんでした"},
     {u"Quillory needs the Microsoft Edge WebView2 Runtime. Install or repair WebView2, then try again.",
      u"Quillory 需要 Microsoft Edge WebView2 运行时。请安装或修复 WebView2，然后重试。",
-     u"Quillory には Microsoft Edge WebView2 ランタイムが必要です。WebView2 をインストールまたは修復してから、もう一度お試しください。"},
+     u"Quillory には Microsoft Edge WebView2 ランタイムが必要です。WebView2 "
+     u"をインストールまたは修復してから、もう一度お試しください。"},
     {u"Windows could not create Quillory's reader surface.", u"Windows 无法创建 Quillory 的阅读界面。",
      u"Windows は Quillory の表示領域を作成できませんでした。"},
     {u"Quillory could not initialize the WebView2 Runtime.", u"Quillory 无法初始化 WebView2 运行时。",

@@ -21,8 +21,8 @@ Theme ParseTheme(std::string_view text);
 TextWidth ParseTextWidth(std::string_view text);
 LanguageSetting ParseLanguage(std::string_view text);
 
-inline constexpr std::array<double, 13> ZoomSteps = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                                     1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+inline constexpr std::array<double, 13> ZoomSteps = {0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                                     1.25, 1.5,  1.75, 2.0, 2.5, 3.0};
 
 // The zoom step nearest to x (the earlier one on a tie); 1.0 for x outside 0.49..3.01 or not finite.
 double SnapZoomFactor(double x);

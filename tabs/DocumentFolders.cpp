@@ -17,8 +17,9 @@ void QuilloryApp::AcquireDocumentFolder(DocumentTab& tab)
         if (held != nullptr && PathsEqual(held->folder, tab.folder, syntax)) return;
         ReleaseDocumentFolder(tab);
     }
-    auto found = std::find_if(documentFolders.begin(), documentFolders.end(),
-                              [&](const DocumentFolder& registered) { return PathsEqual(registered.folder, tab.folder, syntax); });
+    auto found = std::find_if(documentFolders.begin(), documentFolders.end(), [&](const DocumentFolder& registered) {
+        return PathsEqual(registered.folder, tab.folder, syntax);
+    });
     if (found == documentFolders.end()) {
         documentFolders.push_back({tab.folder, nextFolderId++, 0});
         found = std::prev(documentFolders.end());

@@ -1,6 +1,6 @@
 #include "app/QuilloryApp.h"
-#include "documents/LoadedDocument.h"
 #include "base/PathRules.h"
+#include "documents/LoadedDocument.h"
 #include "protocol/StatusTones.h"
 #include "tabs/FileStamp.h"
 #include "tabs/TabTexts.h"

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "app/QuilloryApp.h"
-#include "platform/FullPath.h"
 #include "base/PathRules.h"
 #include "base/UrlPath.h"
+#include "platform/FullPath.h"
 #include "webview/DocumentUrl.h"
 #include "webview/ImageContentType.h"
 

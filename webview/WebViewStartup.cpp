@@ -109,8 +109,8 @@ void QuilloryApp::NavigateToReaderPage()
 {
     if (webView == nullptr) return;
     pageReady = false;
-    const std::u16string url = u"https://" + Utf8ToWide(kApplicationHostName) + u"/reader.html?lang=" +
-                               Utf8ToWide(InterfaceLanguage());
+    const std::u16string url =
+        u"https://" + Utf8ToWide(kApplicationHostName) + u"/reader.html?lang=" + Utf8ToWide(InterfaceLanguage());
     webView->Navigate(url);
 }
 

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "base/CaseMapping.h"
-#include "platform/FullPath.h"
 #include "base/PathRules.h"
 #include "base/TextConversion.h"
 #include "base/UrlPath.h"
+#include "platform/FullPath.h"
 
 namespace quillory::chromium {
 

@@ -54,12 +54,13 @@ HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, c
         });
     FileSystem& files = files_;
     const std::chrono::milliseconds timeout = startupTimeout_;
-    browser->Channel().Send("Browser.getVersion", "", {},
-                            [browser, &files, &loop, deadline, timeout, completed](const DevToolsReply& reply) {
-                                loop.CancelTimer(deadline);
-                                completed(reply.ok ? kOk : kFail,
-                                          reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files, timeout) : nullptr);
-                            });
+    browser->Channel().Send(
+        "Browser.getVersion", "", {},
+        [browser, &files, &loop, deadline, timeout, completed](const DevToolsReply& reply) {
+            loop.CancelTimer(deadline);
+            completed(reply.ok ? kOk : kFail,
+                      reply.ok ? std::make_shared<ChromiumEnvironment>(browser, files, timeout) : nullptr);
+        });
     return kOk;
 }
 

@@ -69,7 +69,9 @@ public:
 
 class ChromiumResourceArgs final : public WebResourceRequestedArgs {
 public:
-    ChromiumResourceArgs(std::u16string uri, std::u16string method) : uri_(std::move(uri)), method_(std::move(method)) {}
+    ChromiumResourceArgs(std::u16string uri, std::u16string method) : uri_(std::move(uri)), method_(std::move(method))
+    {
+    }
     std::u16string Uri() const override { return uri_; }
     std::u16string Method() const override { return method_; }
     void SetResponse(std::shared_ptr<WebResourceResponse> response) override { response_ = std::move(response); }

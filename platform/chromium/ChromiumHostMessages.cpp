@@ -79,9 +79,8 @@ void ChromiumWebView::SendInParts(std::shared_ptr<const HtmlBuffer> json)
 void ChromiumWebView::CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
                                  DevToolsPipe::ReplyHandler onReply)
 {
-    std::string params = R"({"executionContextId":)" + std::to_string(contextId_) +
-                         R"(,"functionDeclaration":)" + JsonString(functionDeclaration) +
-                         R"(,"returnByValue":true,"arguments":[{"value":)";
+    std::string params = R"({"executionContextId":)" + std::to_string(contextId_) + R"(,"functionDeclaration":)" +
+                         JsonString(functionDeclaration) + R"(,"returnByValue":true,"arguments":[{"value":)";
     params.reserve(params.size() + argumentJson.size() + 4);
     params += argumentJson;
     params += "}]}";

@@ -1,5 +1,6 @@
-#include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEventArgs.h"

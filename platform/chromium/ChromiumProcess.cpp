@@ -32,9 +32,8 @@ constexpr int kStopPollMilliseconds = 10;
 // Switches the core may pass that must never reach the browser: they would open the sandbox of
 // the page or the channel to others, or are decided here.
 constexpr std::array<std::string_view, 7> kRefusedSwitches = {
-    "--disable-web-security", "--allow-file-access-from-files", "--allow-file-access",
-    "--no-sandbox",           "--user-data-dir",               "--remote-debugging-pipe",
-    "--remote-debugging-address"};
+    "--disable-web-security", "--allow-file-access-from-files", "--allow-file-access",       "--no-sandbox",
+    "--user-data-dir",        "--remote-debugging-pipe",        "--remote-debugging-address"};
 
 bool IsRefused(std::string_view argument)
 {

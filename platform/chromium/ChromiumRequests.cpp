@@ -155,12 +155,12 @@ void ChromiumWebView::ServeWaitingParts()
 }
 
 // A request no handler answered, or one whose response cannot be sent, fails like an unknown host.
-void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std::string& url,
-                                        const std::string& method)
+void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std::string& url, const std::string& method)
 {
     const std::u16string wideUrl = Utf8ToWide(url);
-    const bool filtered = std::any_of(resourceFilters_.begin(), resourceFilters_.end(),
-                                      [&wideUrl](const std::u16string& filter) { return MatchesPattern(wideUrl, filter); });
+    const bool filtered =
+        std::any_of(resourceFilters_.begin(), resourceFilters_.end(),
+                    [&wideUrl](const std::u16string& filter) { return MatchesPattern(wideUrl, filter); });
     if (!filtered) return FailRequest(requestId, "BlockedByClient");
 
     ChromiumResourceArgs args(wideUrl, Utf8ToWide(method));

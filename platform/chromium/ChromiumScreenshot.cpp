@@ -1,8 +1,8 @@
 #include "platform/chromium/ChromiumScreenshot.h"
 
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 #include "platform/chromium/JsonText.h"
 #include "platform/posix/AtomicFile.h"
@@ -78,13 +78,13 @@ void ChromiumScreenshot::Watch(const std::shared_ptr<ChromiumWebView>& view)
     busy_ = true;
     const std::weak_ptr<char> alive = alive_;
     const std::weak_ptr<ChromiumWebView> watched = view;
-    view->Browser().Channel().Send(
-        "Target.attachToTarget", R"({"flatten":true,"targetId":)" + JsonString(view->TargetId()) + "}", {},
-        [this, alive, watched](const DevToolsReply& reply) {
-            if (alive.expired() || watched.lock() != view_.lock()) return;
-            busy_ = false;
-            if (reply.ok) sessionId_ = reply.result->value("sessionId", "");
-        });
+    view->Browser().Channel().Send("Target.attachToTarget",
+                                   R"({"flatten":true,"targetId":)" + JsonString(view->TargetId()) + "}", {},
+                                   [this, alive, watched](const DevToolsReply& reply) {
+                                       if (alive.expired() || watched.lock() != view_.lock()) return;
+                                       busy_ = false;
+                                       if (reply.ok) sessionId_ = reply.result->value("sessionId", "");
+                                   });
 }
 
 void ChromiumScreenshot::Poll()
@@ -93,15 +93,14 @@ void ChromiumScreenshot::Poll()
     if (done_ || busy_ || sessionId_.empty() || view == nullptr) return;
     busy_ = true;
     const std::weak_ptr<char> alive = alive_;
-    view->Browser().Channel().Send("Runtime.evaluate", SettledExpression(), sessionId_,
-                                   [this, alive](const DevToolsReply& reply) {
-                                       if (alive.expired()) return;
-                                       busy_ = false;
-                                       if (!reply.ok) return;
-                                       const nlohmann::json result =
-                                           reply.result->value("result", nlohmann::json::object());
-                                       if (result.value("value", false)) Capture();
-                                   });
+    view->Browser().Channel().Send(
+        "Runtime.evaluate", SettledExpression(), sessionId_, [this, alive](const DevToolsReply& reply) {
+            if (alive.expired()) return;
+            busy_ = false;
+            if (!reply.ok) return;
+            const nlohmann::json result = reply.result->value("result", nlohmann::json::object());
+            if (result.value("value", false)) Capture();
+        });
 }
 
 void ChromiumScreenshot::Capture()
@@ -110,18 +109,18 @@ void ChromiumScreenshot::Capture()
     if (done_ || view == nullptr) return;
     busy_ = true;
     const std::weak_ptr<char> alive = alive_;
-    view->Browser().Channel().Send(
-        "Page.captureScreenshot", R"({"format":"png"})", sessionId_, [this, alive](const DevToolsReply& reply) {
-            if (alive.expired()) return;
-            busy_ = false;
-            if (!reply.ok) return;  // asked again at the next poll
-            const std::string png = Base64Decode(reply.result->value("data", ""));
-            if (png.empty() || !posix::ReplaceFileContents(file_, png)) {
-                Finish(false, "Quillory could not write the screenshot file.");
-                return;
-            }
-            Finish(true, nullptr);
-        });
+    view->Browser().Channel().Send("Page.captureScreenshot", R"({"format":"png"})", sessionId_,
+                                   [this, alive](const DevToolsReply& reply) {
+                                       if (alive.expired()) return;
+                                       busy_ = false;
+                                       if (!reply.ok) return;  // asked again at the next poll
+                                       const std::string png = Base64Decode(reply.result->value("data", ""));
+                                       if (png.empty() || !posix::ReplaceFileContents(file_, png)) {
+                                           Finish(false, "Quillory could not write the screenshot file.");
+                                           return;
+                                       }
+                                       Finish(true, nullptr);
+                                   });
 }
 
 // Reported from the loop, never from inside a reply, so that the window may close the browser.

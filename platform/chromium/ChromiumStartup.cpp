@@ -1,6 +1,7 @@
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <utility>
-#include <nlohmann/json.hpp>
 
 #include "base/CaseMapping.h"
 #include "base/TextConversion.h"
@@ -15,16 +16,16 @@ namespace {
 
 // Every permission name this browser accepts for an override; each is denied for the reader's
 // origin before the page loads, since no event would let us refuse a request as it comes.
-constexpr std::array<std::string_view, 9> kDeniedPermissions = {
-    "geolocation",   "notifications", "camera",         "microphone",     "clipboard-read",
-    "clipboard-write", "midi",        "idle-detection", "display-capture"};
+constexpr std::array<std::string_view, 9> kDeniedPermissions = {"geolocation", "notifications",  "camera",
+                                                                "microphone",  "clipboard-read", "clipboard-write",
+                                                                "midi",        "idle-detection", "display-capture"};
 
 std::string FetchPatterns()
 {
     const std::string application = "https://" + std::string(kApplicationHostName) + "/*";
     const std::string documents = "https://*" + std::string(kDocumentHostSuffix) + "/*";
-    return R"({"patterns":[{"urlPattern":)" + JsonString(application) + R"(},{"urlPattern":)" +
-           JsonString(documents) + R"(},{"urlPattern":"*","resourceType":"Document"}]})";
+    return R"({"patterns":[{"urlPattern":)" + JsonString(application) + R"(},{"urlPattern":)" + JsonString(documents) +
+           R"(},{"urlPattern":"*","resourceType":"Document"}]})";
 }
 
 }  // namespace
@@ -127,10 +128,10 @@ void ChromiumWebView::Prepare()
     DevToolsPipe& channel = browser_->Channel();
     const std::string origin = JsonString("https://" + std::string(kApplicationHostName));
     for (const std::string_view permission : kDeniedPermissions) {
-        channel.Send("Browser.setPermission",
-                     R"({"permission":{"name":)" + JsonString(permission) + R"(},"setting":"denied","origin":)" +
-                         origin + "}",
-                     {}, step(false));
+        channel.Send(
+            "Browser.setPermission",
+            R"({"permission":{"name":)" + JsonString(permission) + R"(},"setting":"denied","origin":)" + origin + "}",
+            {}, step(false));
     }
     channel.Send("Browser.setDownloadBehavior", R"({"behavior":"deny","eventsEnabled":true})", {}, step(true));
     // Whatever opens a target the page did not stop is resumed and closed at once: closing it

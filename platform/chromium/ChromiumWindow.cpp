@@ -1,9 +1,9 @@
 #include "platform/chromium/ChromiumWindow.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
-
-#include <nlohmann/json.hpp>
 
 #include "base/TextConversion.h"
 #include "platform/chromium/JsonText.h"
@@ -176,15 +176,15 @@ void ChromiumWindow::SetWindowBounds(std::string bounds)
     const auto view = View();
     if (view == nullptr) return;
     const std::weak_ptr<ChromiumWebView> weak = view;
-    view->Browser().Channel().Send(
-        "Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}", {},
-        [weak, bounds = std::move(bounds)](const DevToolsReply& reply) {
-            const auto current = weak.lock();
-            if (!reply.ok || current == nullptr) return;
-            const std::string params = R"({"windowId":)" + std::to_string(reply.result->value("windowId", 0)) +
-                                       R"(,"bounds":)" + bounds + "}";
-            current->Browser().Channel().Send("Browser.setWindowBounds", params);
-        });
+    view->Browser().Channel().Send("Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}",
+                                   {}, [weak, bounds = std::move(bounds)](const DevToolsReply& reply) {
+                                       const auto current = weak.lock();
+                                       if (!reply.ok || current == nullptr) return;
+                                       const std::string params = R"({"windowId":)" +
+                                                                  std::to_string(reply.result->value("windowId", 0)) +
+                                                                  R"(,"bounds":)" + bounds + "}";
+                                       current->Browser().Channel().Send("Browser.setWindowBounds", params);
+                                   });
 }
 
 void ChromiumWindow::PollWindowState()
@@ -194,13 +194,13 @@ void ChromiumWindow::PollWindowState()
     statePollPending_ = true;
     const std::weak_ptr<char> alive = alive_;
     const std::weak_ptr<ChromiumWebView> polled = view;
-    view->Browser().Channel().Send(
-        "Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}", {},
-        [this, alive, polled](const DevToolsReply& reply) {
-            if (alive.expired() || polled.lock() != view_) return;
-            statePollPending_ = false;
-            if (reply.ok) OnWindowState(reply.result->value("bounds", nlohmann::json::object()));
-        });
+    view->Browser().Channel().Send("Browser.getWindowForTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}",
+                                   {}, [this, alive, polled](const DevToolsReply& reply) {
+                                       if (alive.expired() || polled.lock() != view_) return;
+                                       statePollPending_ = false;
+                                       if (reply.ok)
+                                           OnWindowState(reply.result->value("bounds", nlohmann::json::object()));
+                                   });
 }
 
 // The browser reports its outer size; with no frame of our own that is what the view has.

@@ -6,8 +6,8 @@ namespace quillory::chromium {
 Window* ChromiumWindowSystem::CreateMainWindow(const MainWindowOptions& options, WindowEventHandler handler)
 {
     if (window_ != nullptr) return nullptr;
-    window_ = std::make_unique<ChromiumWindow>(loop_, std::move(handler), options.clientSize,
-                                               std::u16string(options.title));
+    window_ =
+        std::make_unique<ChromiumWindow>(loop_, std::move(handler), options.clientSize, std::u16string(options.title));
     return window_.get();
 }
 

@@ -1,11 +1,11 @@
 #include "platform/chromium/DevToolsPipe.h"
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/chromium/JsonText.h"
@@ -101,10 +101,7 @@ void DevToolsPipe::On(std::string method, EventHandler handler) { handlers_[std:
 
 void DevToolsPipe::SetClosedHandler(std::function<void()> handler) { onClosed_ = std::move(handler); }
 
-void DevToolsPipe::SetWriteInterestHandler(std::function<void(bool)> handler)
-{
-    onWriteInterest_ = std::move(handler);
-}
+void DevToolsPipe::SetWriteInterestHandler(std::function<void(bool)> handler) { onWriteInterest_ = std::move(handler); }
 
 void DevToolsPipe::ReportWriteInterest(bool wanted)
 {
@@ -208,7 +205,8 @@ void DevToolsPipe::Dispatch(std::string_view text)
         static const nlohmann::json kNoParams = nlohmann::json::object();
         const auto params = message.find("params");
         const auto session = message.find("sessionId");
-        const std::string sessionId = session != message.end() && session->is_string() ? session->get<std::string>() : "";
+        const std::string sessionId =
+            session != message.end() && session->is_string() ? session->get<std::string>() : "";
         const EventHandler onEvent = handler->second;
         onEvent(DevToolsEvent{method->get_ref<const std::string&>(), sessionId,
                               params != message.end() ? *params : kNoParams});

@@ -11,8 +11,7 @@ namespace {
 std::string LowerAscii(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return quillory::LowerAscii(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return quillory::LowerAscii(c); });
     return lower;
 }
 

@@ -32,21 +32,20 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
                       }),
       runtime_(chromium_, windows_, loop_, [this](std::u16string_view folder) { return ChooseProfile(folder); }),
       signals_(loop_, [this] { windows_.CloseMainWindow(); }),
-      platform_{files_,       settings_,  clock_,   environment_,     user_,  runtime_,
-                clipboard_,   links_,     picker_,  windows_,         singleInstance_, process_}
+      platform_{files_,     settings_, clock_,  environment_, user_,           runtime_,
+                clipboard_, links_,    picker_, windows_,     singleInstance_, process_}
 {
     if (options.screenshotFile) {
-        screenshot_ = std::make_unique<chromium::ChromiumScreenshot>(
-            loop_, *options.screenshotFile, [this](bool written) {
+        screenshot_ =
+            std::make_unique<chromium::ChromiumScreenshot>(loop_, *options.screenshotFile, [this](bool written) {
                 if (written) {
                     windows_.CloseMainWindow();
                 } else {
                     windows_.FailMainWindow();
                 }
             });
-        windows_.SetViewObserver([this](const std::shared_ptr<chromium::ChromiumWebView>& view) {
-            screenshot_->Watch(view);
-        });
+        windows_.SetViewObserver(
+            [this](const std::shared_ptr<chromium::ChromiumWebView>& view) { screenshot_->Watch(view); });
     }
 }
 

@@ -31,8 +31,9 @@ int main(int argc, char** argv)
     quillory::linux_platform::LinuxOptions options;
     options.screenshotFile = ScreenshotFile();
     if (quillory::chromium::ShouldRunHeadless() && !options.screenshotFile) {
-        std::fprintf(stderr, "Quillory is running without a window (no display, or QUILLORY_HEADLESS=1); "
-                             "this is for tests. Set QUILLORY_SCREENSHOT=<file.png> for a picture.\n");
+        std::fprintf(stderr,
+                     "Quillory is running without a window (no display, or QUILLORY_HEADLESS=1); "
+                     "this is for tests. Set QUILLORY_SCREENSHOT=<file.png> for a picture.\n");
     }
     quillory::linux_platform::LinuxPlatform platform(options);
     return quillory::RunQuillory(platform.Services(), arguments, quillory::ShowCommand::Normal);

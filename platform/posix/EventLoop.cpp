@@ -71,9 +71,8 @@ int EventLoop::PollTimeout() const
 {
     if (!tasks_.empty()) return 0;
     if (timers_.empty()) return -1;
-    const auto first = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-        return a.second.due < b.second.due;
-    });
+    const auto first = std::min_element(timers_.begin(), timers_.end(),
+                                        [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first->second.due - Clock::now()).count();
     return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, std::numeric_limits<int>::max()));
 }

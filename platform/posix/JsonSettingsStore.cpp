@@ -1,16 +1,15 @@
 #include "platform/posix/JsonSettingsStore.h"
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "base/CaseMapping.h"
-
 #include "base/TextConversion.h"
 #include "platform/posix/AtomicFile.h"
 #include "platform/posix/PathText.h"

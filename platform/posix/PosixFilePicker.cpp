@@ -63,8 +63,8 @@ std::vector<std::string> KdialogArguments(const FilePickerRequest& request)
         if (!filters.empty()) filters += '\n';
         filters += PatternList(filter.patterns) + "|" + WideToUtf8(filter.name);
     }
-    return {"kdialog", "--getopenfilename", ".", filters, "--multiple", "--separate-output",
-            "--title", WideToUtf8(request.title)};
+    return {"kdialog",    "--getopenfilename", ".",       filters,
+            "--multiple", "--separate-output", "--title", WideToUtf8(request.title)};
 }
 
 // The printed list ends with one line feed, which is not part of the last path.

@@ -156,15 +156,9 @@ std::string LockFileName(std::u16string_view name)
     return file;
 }
 
-std::u16string PosixSingleInstance::ExecutablePath() const
-{
-    return WideFromPathBytes(ReadLink("/proc/self/exe"));
-}
+std::u16string PosixSingleInstance::ExecutablePath() const { return WideFromPathBytes(ReadLink("/proc/self/exe")); }
 
-std::uint32_t PosixSingleInstance::CurrentProcessId() const
-{
-    return static_cast<std::uint32_t>(::getpid());
-}
+std::uint32_t PosixSingleInstance::CurrentProcessId() const { return static_cast<std::uint32_t>(::getpid()); }
 
 std::unique_ptr<InstanceLock> PosixSingleInstance::CreateLock(std::u16string_view name)
 {

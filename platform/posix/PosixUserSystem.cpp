@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "base/CaseMapping.h"
-
 #include "platform/posix/PathText.h"
 #include "platform/posix/XdgFolders.h"
 

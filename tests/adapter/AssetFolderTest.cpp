@@ -86,11 +86,11 @@ TEST_F(AssetFolderTest, ServesFilesOfTheFolderWithTheirTypes)
 TEST_F(AssetFolderTest, RefusesEveryWayOutAndEverythingThatIsNotAFile)
 {
     const char* refused[] = {
-        "/../secret.txt",          // a parent step
-        "/js/../../secret.txt",    // deeper
-        "/%2E%2E/secret.txt",      // the step encoded
-        "/..%2Fsecret.txt",        // an encoded separator
-        "/..%2fsecret.txt",        //
+        "/../secret.txt",        // a parent step
+        "/js/../../secret.txt",  // deeper
+        "/%2E%2E/secret.txt",    // the step encoded
+        "/..%2Fsecret.txt",      // an encoded separator
+        "/..%2fsecret.txt",      //
         "/js%5C..%5C..%5Csecret.txt",
         "/..\\secret.txt",         // a backslash
         "/reader.html%00.png",     // an encoded end of string

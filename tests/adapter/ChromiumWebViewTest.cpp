@@ -20,8 +20,8 @@
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/adapter/ScopedVariable.h"
-#include "tests/fakes/FakeWindow.h"
 #include "tests/adapter/TemporaryFolder.h"
+#include "tests/fakes/FakeWindow.h"
 
 namespace quillory::chromium {
 namespace {
@@ -146,9 +146,9 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     view_->AddWebResourceRequested([this](WebResourceRequestedArgs& args) {
         Write(root_ / "pic.png", "picture bytes");
         SystemError error = 0;
-        args.SetResponse(environment_->CreateWebResourceResponse(files_.OpenForReading(Wide(root_ / "pic.png"), error),
-                                                                 200, u"OK",
-                                                                 u"Content-Type: image/png\r\nAccess-Control-Allow-Origin: *"));
+        args.SetResponse(
+            environment_->CreateWebResourceResponse(files_.OpenForReading(Wide(root_ / "pic.png"), error), 200, u"OK",
+                                                    u"Content-Type: image/png\r\nAccess-Control-Allow-Origin: *"));
     });
     view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
     view_->SetDocumentTitle(u"Host title \u2713");
@@ -201,8 +201,8 @@ TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
     RunUntilMessages(messages_.size() + 1);
     ASSERT_FALSE(timedOut_);
     EXPECT_EQ(messages_.back(), "got 1 0 page title");
-    EXPECT_EQ(navigations, (std::vector<std::string>{"https://app.quillory.invalid/test.html",
-                                                     "https://example.com/elsewhere"}));
+    EXPECT_EQ(navigations,
+              (std::vector<std::string>{"https://app.quillory.invalid/test.html", "https://example.com/elsewhere"}));
 }
 
 // A page stuck in a loop is reported once as unresponsive, and a working page never is; the core

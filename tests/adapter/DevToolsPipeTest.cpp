@@ -1,10 +1,10 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
 #include <unistd.h>
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -61,10 +61,9 @@ TEST_F(DevToolsPipeTest, CommandsAreTextEndedByNulWithTheSessionAtTheTopAndParam
 {
     EXPECT_EQ(pipe_->Send("Page.enable", ""), 1u);
     EXPECT_EQ(pipe_->Send("Runtime.callFunctionOn", R"({"arguments":[{"value":{"a":"\u00e9 1.50"}}]})", "S1"), 2u);
-    EXPECT_EQ(BrowserReadsAll(),
-              Frame(R"({"id":1,"method":"Page.enable"})") +
-                  Frame(R"({"id":2,"method":"Runtime.callFunctionOn","sessionId":"S1","params":)"
-                        R"({"arguments":[{"value":{"a":"\u00e9 1.50"}}]}})"));
+    EXPECT_EQ(BrowserReadsAll(), Frame(R"({"id":1,"method":"Page.enable"})") +
+                                     Frame(R"({"id":2,"method":"Runtime.callFunctionOn","sessionId":"S1","params":)"
+                                           R"({"arguments":[{"value":{"a":"\u00e9 1.50"}}]}})"));
 }
 
 TEST_F(DevToolsPipeTest, RepliesAndEventsArriveWhateverTheReadsCut)
@@ -78,9 +77,8 @@ TEST_F(DevToolsPipeTest, RepliesAndEventsArriveWhateverTheReadsCut)
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{30}, stream.size()}) {
         SetUp();
         std::vector<std::string> seen;
-        pipe_->Send("Target.getTargets", "", {}, [&seen](const DevToolsReply& reply) {
-            seen.push_back("reply " + reply.result->dump());
-        });
+        pipe_->Send("Target.getTargets", "", {},
+                    [&seen](const DevToolsReply& reply) { seen.push_back("reply " + reply.result->dump()); });
         pipe_->Send("Page.crash", "", {}, [&seen](const DevToolsReply& reply) {
             seen.push_back("error " + std::to_string(reply.errorCode) + " " + reply.errorMessage);
         });
@@ -113,8 +111,8 @@ TEST_F(DevToolsPipeTest, LargeCommandDrainsInPiecesAndAsksForWritabilityOnlyWhil
     EXPECT_FALSE(pipe_->WantsWrite());
     EXPECT_EQ(pipe_->QueuedBytes(), 0u);
     EXPECT_EQ(interest, (std::vector<bool>{true, false}));
-    const std::string expected =
-        Frame(R"({"id":1,"method":"Big.command","params":)" + params + "}") + Frame(R"({"id":2,"method":"Small.command"})");
+    const std::string expected = Frame(R"({"id":1,"method":"Big.command","params":)" + params + "}") +
+                                 Frame(R"({"id":2,"method":"Small.command"})");
     EXPECT_TRUE(seen == expected) << seen.size() << " bytes instead of " << expected.size();
 }
 
@@ -127,11 +125,14 @@ TEST_F(DevToolsPipeTest, WrittenParamsGoIntoTheCommandAndTheLowWaterHandlerRunsO
     EXPECT_EQ(runs, 1);  // nothing waits: at once
 
     const std::string value(3 * 1024 * 1024, 'v');
-    pipe_->SendWritten("Big.written", value.size() + 12, [&value](std::string& text) {
-        text += R"({"value":")";
-        text += value;
-        text += R"("})";
-    }, "S");
+    pipe_->SendWritten(
+        "Big.written", value.size() + 12,
+        [&value](std::string& text) {
+            text += R"({"value":")";
+            text += value;
+            text += R"("})";
+        },
+        "S");
     std::vector<std::size_t> queuedAtRun;
     pipe_->WhenQueuedBelow(1024 * 1024, [this, &queuedAtRun] {
         queuedAtRun.push_back(pipe_->QueuedBytes());
@@ -143,9 +144,9 @@ TEST_F(DevToolsPipeTest, WrittenParamsGoIntoTheCommandAndTheLowWaterHandlerRunsO
     const std::string seen = BrowserReadsAll();
     ASSERT_EQ(queuedAtRun.size(), 1u);
     EXPECT_LT(queuedAtRun[0], 1024u * 1024u);
-    const std::string expected = Frame(R"({"id":1,"method":"Big.written","sessionId":"S","params":{"value":")" + value +
-                                       R"("}})") +
-                                 Frame(R"({"id":2,"method":"After.drain"})");
+    const std::string expected =
+        Frame(R"({"id":1,"method":"Big.written","sessionId":"S","params":{"value":")" + value + R"("}})") +
+        Frame(R"({"id":2,"method":"After.drain"})");
     EXPECT_TRUE(seen == expected) << seen.size() << " bytes instead of " << expected.size();
 }
 

@@ -11,8 +11,8 @@
 #include "base/TextConversion.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "tests/fakes/WebViewHarness.h"
 #include "tests/adapter/TemporaryFolder.h"
+#include "tests/fakes/WebViewHarness.h"
 
 namespace quillory::posix {
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/posix/EventLoop.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/EventLoop.h"
 #include "platform/posix/UniqueFd.h"
 #include "tests/adapter/LoopRunning.h"
 
@@ -67,7 +66,8 @@ TEST(EventLoop, WatchesDescriptorsUntilStopped)
     loop.Post([&] { ASSERT_EQ(::write(writeEnd.Get(), "a", 1), 1); });
     loop.AddTimer(milliseconds(10), false, [&] { ASSERT_EQ(::write(writeEnd.Get(), "b", 1), 1); });
     loop.AddTimer(milliseconds(30), false, [&] { ASSERT_EQ(::write(writeEnd.Get(), "c", 1), 1); });
-    EXPECT_FALSE(RunUntil(loop, [&] { return received.size() > 2; }, milliseconds(100)));
+    EXPECT_FALSE(RunUntil(
+        loop, [&] { return received.size() > 2; }, milliseconds(100)));
     EXPECT_EQ(received, "ab");
 }
 

@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 class JsonSettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        file_ = root_ / "Quillory" / "settings.json";
-    }
+    void SetUp() override { file_ = root_ / "Quillory" / "settings.json"; }
     void TearDown() override
     {
         // Permissions taken away by a test would keep the folder from being removed.
@@ -133,8 +130,8 @@ TEST_F(JsonSettingsStoreTest, UnknownMembersAndTheirOrderSurviveASave)
 
 TEST_F(JsonSettingsStoreTest, CorruptFileReadsAsEmptyAndStaysUntilTheNextSave)
 {
-    for (const std::string_view corrupt : {R"({"Theme": "dark")", R"(["Theme", "dark"])", "", "\"dark\"",
-                                           "{\"Theme\": \"d\xFFrk\"}"}) {
+    for (const std::string_view corrupt :
+         {R"({"Theme": "dark")", R"(["Theme", "dark"])", "", "\"dark\"", "{\"Theme\": \"d\xFFrk\"}"}) {
         WriteFile(corrupt);
         JsonSettingsStore store = Store();
         std::u16string text;

@@ -92,7 +92,8 @@ TEST_F(StubPrograms, LinksGoToTheOpenerAsOneArgument)
     const std::u16string target = u"https://example.com/a b?q=1&r=$(touch x);x#f\u00e9";
     ASSERT_TRUE(opener.OpenWithSystem(nullptr, target));
     ASSERT_TRUE(RunUntil(loop, [&] { return !ArgumentsOf("xdg-open").empty(); }));
-    EXPECT_EQ(ArgumentsOf("xdg-open"), std::vector<std::string>{"https://example.com/a b?q=1&r=$(touch x);x#f\xC3\xA9"});
+    EXPECT_EQ(ArgumentsOf("xdg-open"),
+              std::vector<std::string>{"https://example.com/a b?q=1&r=$(touch x);x#f\xC3\xA9"});
     EXPECT_FALSE(fs::exists(folder / "x"));
     EXPECT_FALSE(opener.OpenWithSystem(nullptr, u"--help"));
 }
@@ -118,10 +119,10 @@ TEST_F(StubPrograms, ChosenPathsSurviveBarsAndLineFeedsInTheirNames)
     EXPECT_EQ(result->paths, (std::vector<std::u16string>{u"/docs/a|b.md", u"/docs/new\nline.md",
                                                           u"/docs/ends in line feed\n", u"/docs/.hidden/c.md"}));
     const std::vector<std::string> arguments = ArgumentsOf("zenity");
-    EXPECT_EQ(arguments, (std::vector<std::string>{"--file-selection", "--multiple", "--separator=/./",
-                                                   "--title=Open Markdown files",
-                                                   "--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd",
-                                                   "--file-filter=All files | *"}));
+    EXPECT_EQ(arguments,
+              (std::vector<std::string>{
+                  "--file-selection", "--multiple", "--separator=/./", "--title=Open Markdown files",
+                  "--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd", "--file-filter=All files | *"}));
 }
 
 TEST_F(StubPrograms, CancelClosesSilentlyAndNoPickerIsUnavailable)
@@ -151,10 +152,10 @@ TEST_F(StubPrograms, WithoutZenityKdialogIsAskedForOnePathALine)
     picker.Show(Request(), [&](FilePickerResult r) { result = std::move(r); });
     ASSERT_TRUE(RunUntil(loop, [&] { return result.has_value(); }));
     EXPECT_EQ(result->paths, (std::vector<std::u16string>{u"/docs/a|b.md", u"/docs/c.md"}));
-    EXPECT_EQ(ArgumentsOf("kdialog"),
-              (std::vector<std::string>{"--getopenfilename", ".",
-                                        "*.md *.markdown *.mdown *.mkd|Markdown files\n*|All files", "--multiple",
-                                        "--separate-output", "--title", "Open Markdown files"}));
+    EXPECT_EQ(
+        ArgumentsOf("kdialog"),
+        (std::vector<std::string>{"--getopenfilename", ".", "*.md *.markdown *.mdown *.mkd|Markdown files\n*|All files",
+                                  "--multiple", "--separate-output", "--title", "Open Markdown files"}));
 }
 
 // The loop keeps turning while the picker is open: timers and tasks run, a second picker is

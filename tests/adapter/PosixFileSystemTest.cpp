@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "documents/DocumentFile.h"
-#include "platform/FullPath.h"
-#include "documents/LoadedDocument.h"
-#include "platform/SystemErrorText.h"
 #include "base/TextConversion.h"
+#include "documents/DocumentFile.h"
+#include "documents/LoadedDocument.h"
+#include "platform/FullPath.h"
+#include "platform/SystemErrorText.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/adapter/TemporaryFolder.h"
@@ -65,8 +65,9 @@ TEST_F(PosixFileSystemTest, ReadsUpToExactlyTheLimit)
     EXPECT_EQ(atLimit.size, MaxDocumentBytes);
     const ReadOutcome overLimit = Read(over);
     EXPECT_FALSE(overLimit.ok);
-    EXPECT_EQ(overLimit.message, "This file is larger than Quillory's 32 MB safety limit. Open it in an editor if "
-                                 "you need to inspect the raw text.");
+    EXPECT_EQ(overLimit.message,
+              "This file is larger than Quillory's 32 MB safety limit. Open it in an editor if "
+              "you need to inspect the raw text.");
 }
 
 TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking)
@@ -80,7 +81,8 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking)
     socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    const std::string refused = "Quillory could not read this file. It is a pipe, socket or device, not a regular file.";
+    const std::string refused =
+        "Quillory could not read this file. It is a pipe, socket or device, not a regular file.";
     EXPECT_EQ(Read(fifo).message, refused);
     EXPECT_EQ(Read("/dev/zero").message, refused);
     // A socket cannot even be opened: the system's own sentence follows the prefix.

@@ -41,8 +41,10 @@ TEST(PosixUserSystem, DarkOnlyWhenTheForcedGtkThemeIsDark)
         const char* gtkTheme;
         bool dark;
     } cases[] = {
-        {nullptr, false},          {"", false},           {"Adwaita", false},       {"Adwaita:dark", true},
-        {"Adwaita:Dark", true},    {"Adwaita-dark", true}, {"Adwaita:light", false}, {"Darkling", false},
+        {nullptr, false},          {"", false},
+        {"Adwaita", false},        {"Adwaita:dark", true},
+        {"Adwaita:Dark", true},    {"Adwaita-dark", true},
+        {"Adwaita:light", false},  {"Darkling", false},
         {"Adwaita-darker", false},
     };
     const PosixUserSystem user;

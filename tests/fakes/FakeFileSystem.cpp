@@ -123,8 +123,8 @@ bool FakeFileSystem::CanonicalPath(std::u16string_view path, std::u16string& can
 
 bool FakeFileSystem::FullPath(std::u16string_view path, std::u16string& full)
 {
-    full = LexicallyNormal(IsAbsolutePath(path, syntax_) ? std::u16string(path) : JoinPath(currentFolder_, path, syntax_),
-                           syntax_);
+    full = LexicallyNormal(
+        IsAbsolutePath(path, syntax_) ? std::u16string(path) : JoinPath(currentFolder_, path, syntax_), syntax_);
     return true;
 }
 

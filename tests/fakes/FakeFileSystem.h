@@ -27,8 +27,8 @@ public:
         std::optional<SystemError> size;
         std::optional<std::size_t> failReadAfter;  // bytes delivered before reads fail
         SystemError readError = kCrcError;
-        std::optional<std::size_t> shrinkTo;       // the file is cut to this size once opened
-        std::optional<std::uint64_t> reportedSize; // what the size query says instead
+        std::optional<std::size_t> shrinkTo;        // the file is cut to this size once opened
+        std::optional<std::uint64_t> reportedSize;  // what the size query says instead
     };
 
     explicit FakeFileSystem(PathSyntax syntax, std::u16string currentFolder = {});

@@ -95,7 +95,7 @@ struct FakePlatform {
     FakeSingleInstance singleInstance{startLog, clock};
     FakeProcessSetup process{startLog};
     Platform platform{*fileSystem, settings, clock,      environment,  user,           webViewRuntime,
-                      clipboard, links,    filePicker, windowSystem, singleInstance, process};
+                      clipboard,   links,    filePicker, windowSystem, singleInstance, process};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

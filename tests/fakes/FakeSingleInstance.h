@@ -17,7 +17,7 @@ class FakeClock;
 // Another process's main window and how it answers hand-offs.
 struct FakePeer {
     PeerWindow window;
-    std::u16string image;  // its executable
+    std::u16string image;                   // its executable
     std::vector<std::intptr_t> answers{1};  // what it answers each hand-off in turn; the last repeats
     std::size_t answered = 0;
     std::uint32_t sendMilliseconds = 0;  // on the fake clock; at the time-out or longer the send fails

@@ -189,7 +189,10 @@ void FakeWebViewController::SetIsVisible(bool visible)
     log_.push_back(visible ? "controller.visible true" : "controller.visible false");
 }
 
-void FakeWebViewController::SetZoomFactor(double factor) { log_.push_back("controller.zoom " + std::to_string(factor)); }
+void FakeWebViewController::SetZoomFactor(double factor)
+{
+    log_.push_back("controller.zoom " + std::to_string(factor));
+}
 
 void FakeWebViewController::SetDefaultBackgroundColor(Colour c)
 {

@@ -66,7 +66,7 @@ public:
     void RaiseWebMessage(const std::optional<std::u16string>& message);
     // Returns whether the navigation was cancelled.
     bool RaiseNavigationStarting(std::u16string uri);
-    bool RaiseNewWindowRequested();  // handled?
+    bool RaiseNewWindowRequested();   // handled?
     bool RaisePermissionRequested();  // denied?
     bool RaiseDownloadStarting();     // cancelled?
     void RaiseProcessFailed(ProcessFailedKind kind);
@@ -125,11 +125,13 @@ struct FakeWebResourceResponse final : WebResourceResponse {
 
 class FakeWebViewEnvironment final : public WebViewEnvironment {
 public:
-    explicit FakeWebViewEnvironment(CallLog& log) : controller(std::make_shared<FakeWebViewController>(log)), log_(log) {}
+    explicit FakeWebViewEnvironment(CallLog& log) : controller(std::make_shared<FakeWebViewController>(log)), log_(log)
+    {
+    }
 
-    HResult createControllerResult = kOk;    // what CreateController returns at once
-    HResult controllerResult = kOk;          // what its completion reports
-    bool deliverController = true;           // whether the completion carries a controller
+    HResult createControllerResult = kOk;  // what CreateController returns at once
+    HResult controllerResult = kOk;        // what its completion reports
+    bool deliverController = true;         // whether the completion carries a controller
     std::shared_ptr<FakeWebViewController> controller;
     ControllerCreated pendingController;
 

@@ -11,12 +11,10 @@ namespace quillory::testing {
 // An application with a window and no view yet, whose window calls are written into the runtime's
 // log, so that one sequence orders message boxes against the web-view calls.
 struct WebViewHarness {
-    WebViewHarness() : app(fakes.platform, u"C:\\Program\\Quillory", {})
-    {
-        Attach(u"C:\\Users\\Ann\\AppData\\Local");
-    }
+    WebViewHarness() : app(fakes.platform, u"C:\\Program\\Quillory", {}) { Attach(u"C:\\Users\\Ann\\AppData\\Local"); }
     // On a real file system, where `folder` stands for both the program's and the user's folder.
-    WebViewHarness(FileSystem& realFiles, const std::u16string& folder) : fakes(realFiles), app(fakes.platform, folder, {})
+    WebViewHarness(FileSystem& realFiles, const std::u16string& folder)
+        : fakes(realFiles), app(fakes.platform, folder, {})
     {
         Attach(folder);
     }

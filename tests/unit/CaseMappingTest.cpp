@@ -12,9 +12,9 @@ TEST(CaseMapping, SimpleMappingOfEachUnit)
         char16_t upper;
     };
     const Case cases[] = {
-        {u'a', u'A'},          {u'z', u'Z'},          {u'\u00E4', u'\u00C4'},  // a with diaeresis
+        {u'a', u'A'},           {u'z', u'Z'},           {u'\u00E4', u'\u00C4'},  // a with diaeresis
         {u'\u0101', u'\u0100'},  // Latin Extended-A alternates lower and upper
-        {u'\u03C3', u'\u03A3'},  {u'\u0436', u'\u0416'},  {u'\uFF41', u'\uFF21'},  // Greek, Cyrillic, full-width
+        {u'\u03C3', u'\u03A3'}, {u'\u0436', u'\u0416'}, {u'\uFF41', u'\uFF21'},  // Greek, Cyrillic, full-width
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UpperCaseUnit(c.lower), c.upper) << int(c.lower);

@@ -144,9 +144,9 @@ TEST(Commands, ZoomStepsThroughTheLevelsAndAlwaysReports)
         double to;
     };
     const Case cases[] = {
-        {1.0, u"zoom|IN", 1.1},   {3.0, u"zoom|in", 3.0},    {0.67, u"zoom|out", 0.5},
-        {0.5, u"zoom|out", 0.5},  {2.5, u"zoom|reset", 1.0}, {1.0005, u"zoom|in", 1.1},
-        {1.2, u"zoom|in", 1.25},  {1.2, u"zoom|out", 1.1},   {1.0, u"zoom|out", 0.9},
+        {1.0, u"zoom|IN", 1.1},  {3.0, u"zoom|in", 3.0},    {0.67, u"zoom|out", 0.5},
+        {0.5, u"zoom|out", 0.5}, {2.5, u"zoom|reset", 1.0}, {1.0005, u"zoom|in", 1.1},
+        {1.2, u"zoom|in", 1.25}, {1.2, u"zoom|out", 1.1},   {1.0, u"zoom|out", 0.9},
     };
     for (const Case& c : cases) {
         CommandHarness h;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/TextConversion.h"
 #include "documents/ClipboardText.h"
 #include "documents/SectionExtraction.h"
-#include "base/TextConversion.h"
 #include "tests/fakes/FakePlatform.h"
 #include "tests/unit/PageMessageText.h"
 
@@ -111,9 +111,9 @@ TEST(CopySource, AnEmptyFileCopiesEmptyText)
 
 TEST(CopySource, MalformedRequestsGetNoAnswer)
 {
-    for (const char16_t* argument : {u"", u"7|1|-1", u"7|1|-1|0|0", u"1234567890123|1|-1|0", u"7|1a|-1|0",
-                                     u"-|1|-1|0", u"7|0|-1|0", u"-1|1|-1|0", u"4294967296|1|-1|0", u"7|1|-2|0",
-                                     u"7|1|2147483648|3", u"7|1|0|-1", u"7||-1|0", u"7|1|-1| 0"}) {
+    for (const char16_t* argument :
+         {u"", u"7|1|-1", u"7|1|-1|0|0", u"1234567890123|1|-1|0", u"7|1a|-1|0", u"-|1|-1|0", u"7|0|-1|0", u"-1|1|-1|0",
+          u"4294967296|1|-1|0", u"7|1|-2|0", u"7|1|2147483648|3", u"7|1|0|-1", u"7||-1|0", u"7|1|-1| 0"}) {
         CopyHarness h;
         EXPECT_TRUE(h.Copy(argument).empty()) << WideToUtf8(argument);
         EXPECT_EQ(h.fakes.clipboard.openAttempts, 0);
@@ -138,8 +138,7 @@ TEST(CopySource, RefusesWhatTheFileCannotGive)
              h.TakePosted();
          },
          u"3|1|-1|0", nothingShown},
-        {"error view shown",
-         [](CopyHarness& h) { h.app.tabs[0].documentShown = false; }, u"3|1|-1|0", nothingShown},
+        {"error view shown", [](CopyHarness& h) { h.app.tabs[0].documentShown = false; }, u"3|1|-1|0", nothingShown},
         {"file gone", [](CopyHarness& h) { h.fakes.files.Remove(CopyHarness::kPath); }, u"3|1|-1|0",
          WarningMessage("The file was moved or deleted, so there is nothing to copy.")},
         {"now a folder",

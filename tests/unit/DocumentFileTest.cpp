@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "documents/DocumentFile.h"
 #include "base/TextConversion.h"
+#include "documents/DocumentFile.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace quillory {

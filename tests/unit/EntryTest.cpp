@@ -103,10 +103,10 @@ protected:
 TEST_F(SecondLaunch, WithoutPathsSendsOneEmptyMessageAndExits)
 {
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(fakes.startLog, (Calls{"process.dpi-awareness", std::string("lock.create ") + kLockName,
-                                     "lock.try held-elsewhere", "instance.find Quillory.Reader.Window",
-                                     "instance.allow-foreground 200", "instance.send 7 0 bytes, time-out 5000",
-                                     "lock.close"}));
+    EXPECT_EQ(fakes.startLog,
+              (Calls{"process.dpi-awareness", std::string("lock.create ") + kLockName, "lock.try held-elsewhere",
+                     "instance.find Quillory.Reader.Window", "instance.allow-foreground 200",
+                     "instance.send 7 0 bytes, time-out 5000", "lock.close"}));
     ASSERT_EQ(fakes.singleInstance.received.size(), 1u);
     EXPECT_EQ(fakes.singleInstance.received[0].tag, 0x51595231u);
     EXPECT_TRUE(fakes.singleInstance.received[0].nullBytes);
@@ -241,26 +241,16 @@ TEST(Startup, RunsInOrderAndTearsDownInReverse)
         window.Raise(destroyed);
     };
 
-    EXPECT_EQ(RunQuillory(fakes.platform, {u"C:\\Apps\\Reader\\reader.exe", u"-x", u"C:\\Docs\\a.md"},
-                          ShowCommand::Normal),
-              0);
+    EXPECT_EQ(
+        RunQuillory(fakes.platform, {u"C:\\Apps\\Reader\\reader.exe", u"-x", u"C:\\Docs\\a.md"}, ShowCommand::Normal),
+        0);
     EXPECT_EQ(fakes.startLog,
-              (Calls{"process.dpi-awareness",
-                     std::string("lock.create ") + kLockName,
-                     "lock.try acquired",
-                     "process.components-on",
-                     "process.app-id Quillory.Reader",
+              (Calls{"process.dpi-awareness", std::string("lock.create ") + kLockName, "lock.try acquired",
+                     "process.components-on", "process.app-id Quillory.Reader",
                      "windows.create Quillory.Reader.Window \"Quillory\" 1120x820 background 34,30,25 icon 101",
-                     "window.dark-title-bar on",
-                     "window.show normal",
-                     "window.title a.md \u2014 Quillory",
-                     "window.start-timer 1 500",
-                     "windows.run-loop",
-                     "window.stop-timer 1",
-                     "windows.quit 0",
-                     "process.components-off",
-                     "lock.release",
-                     "lock.close"}));
+                     "window.dark-title-bar on", "window.show normal", "window.title a.md \u2014 Quillory",
+                     "window.start-timer 1 500", "windows.run-loop", "window.stop-timer 1", "windows.quit 0",
+                     "process.components-off", "lock.release", "lock.close"}));
     ASSERT_FALSE(fakes.webViewRuntime.log.empty());
     EXPECT_EQ(fakes.webViewRuntime.log.front(), "runtime.create-environment");
     EXPECT_EQ(fakes.webViewRuntime.log.back(), "controller.close");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/FullPath.h"
 #include "base/TextConversion.h"
+#include "platform/FullPath.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace quillory {
@@ -23,9 +23,9 @@ TEST(NormalizeFullPath, WindowsSpellingAndMissingTails)
     const Case cases[] = {
         {u"C:/Docs/../Docs/read.md", u"C:\\Docs\\read.md"},
         {u"c:\\DOCS\\READ.MD", u"C:\\Docs\\read.md"},
-        {u"c:\\docs\\New File.md", u"C:\\Docs\\New File.md"},         // the existing folder as stored
-        {u"c:\\docs\\gone\\..\\x\\y.md", u"C:\\Docs\\x\\y.md"},       // the rest as typed
-        {u"notes.md", u"C:\\Work\\notes.md"},                          // relative and missing: made full
+        {u"c:\\docs\\New File.md", u"C:\\Docs\\New File.md"},    // the existing folder as stored
+        {u"c:\\docs\\gone\\..\\x\\y.md", u"C:\\Docs\\x\\y.md"},  // the rest as typed
+        {u"notes.md", u"C:\\Work\\notes.md"},                    // relative and missing: made full
         {u"", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(Show(NormalizeFullPath(files, c.input)), Show(c.normal)) << Show(c.input);

@@ -29,7 +29,8 @@ std::u16string Terminated(const Paths& paths)
 Paths Repeated(std::size_t count, std::size_t units)
 {
     Paths paths;
-    for (std::size_t i = 0; i < count; ++i) paths.push_back(std::u16string(units, static_cast<char16_t>(u'a' + i % 26)));
+    for (std::size_t i = 0; i < count; ++i)
+        paths.push_back(std::u16string(units, static_cast<char16_t>(u'a' + i % 26)));
     return paths;
 }
 
@@ -49,7 +50,8 @@ std::vector<ReceiveCase> ReceiveCases()
     EXPECT_EQ(full.size() * 2, 4'194'304u);
     EXPECT_EQ(tooLong.size() * 2, 4'194'306u);
     Paths seventy;
-    for (int i = 0; i < 70; ++i) seventy.push_back(u"C:\\Docs\\" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".md");
+    for (int i = 0; i < 70; ++i)
+        seventy.push_back(u"C:\\Docs\\" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u".md");
     const std::u16string withOverlong = Terminated({u"a.md", std::u16string(32'768, u'x'), u"b.md"});
     const std::u16string odd = Terminated({u"a.md"});
 

@@ -17,29 +17,15 @@ TEST(InterfaceLanguage, SystemSettingFollowsTheLocaleName)
         std::string_view locale;
         std::string_view language;
     } cases[] = {
-        {"en-US", "en"},
-        {"ja-JP", "ja"},
-        {"JA", "ja"},
-        {"jam", "en"},
-        {"ja_JP.eucJP", "ja"},
-        {"zh-CN", "zh-CN"},
-        {"zh-SG", "zh-CN"},
-        {"zh", "zh-CN"},
-        {"zh-Hans-HK", "zh-CN"},
-        {"ZH_hans_TW", "zh-CN"},
-        {"zh-TW", "en"},
-        {"zh-HK", "en"},
-        {"zh-MO", "en"},
-        {"zh-Hant-CN", "en"},
-        {"zh-Hant", "en"},
+        {"en-US", "en"},         {"ja-JP", "ja"},       {"JA", "ja"},
+        {"jam", "en"},           {"ja_JP.eucJP", "ja"}, {"zh-CN", "zh-CN"},
+        {"zh-SG", "zh-CN"},      {"zh", "zh-CN"},       {"zh-Hans-HK", "zh-CN"},
+        {"ZH_hans_TW", "zh-CN"}, {"zh-TW", "en"},       {"zh-HK", "en"},
+        {"zh-MO", "en"},         {"zh-Hant-CN", "en"},  {"zh-Hant", "en"},
         {"zh-twn", "zh-CN"},  // a region is a whole subtag
-        {"zho", "en"},
-        {"zh_TW.UTF-8", "en"},
-        {"zh_CN.UTF-8@pinyin", "zh-CN"},
+        {"zho", "en"},           {"zh_TW.UTF-8", "en"}, {"zh_CN.UTF-8@pinyin", "zh-CN"},
         {"zh_CN@x.tw", "zh-CN"},  // whichever of '.' and '@' comes first ends the name
-        {"fr-FR", "en"},
-        {"C", "en"},
-        {"", "en"},
+        {"fr-FR", "en"},         {"C", "en"},           {"", "en"},
     };
     AppHarness h;
     for (const auto& c : cases) {

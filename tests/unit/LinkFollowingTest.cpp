@@ -29,7 +29,8 @@ struct LinkHarness : testing::AppHarness {
     {
         std::string outcome;
         for (const DocumentTab& tab : app.tabs) {
-            outcome += (tab.id == app.activeTabId ? "*" : "") + std::to_string(tab.id) + ":" + WideToUtf8(tab.path) + " ";
+            outcome +=
+                (tab.id == app.activeTabId ? "*" : "") + std::to_string(tab.id) + ":" + WideToUtf8(tab.path) + " ";
         }
         for (const std::u16string& target : fakes.links.opened) outcome += "system:" + WideToUtf8(target) + " ";
         for (const std::string& message : TakePosted()) {

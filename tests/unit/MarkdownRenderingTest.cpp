@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <md4c-html.h>
 
 #include "documents/MarkdownRendering.h"
@@ -90,8 +89,8 @@ TEST(Md4cOverreadRegression, PaddedBuffersAbsorbTheOverread)
         std::size_t outputSize = 0;
         const int status = md_html(
             bytes.data(), static_cast<MD_SIZE>(bytes.size()),
-            [](const MD_CHAR*, MD_SIZE size, void* total) { *static_cast<std::size_t*>(total) += size; },
-            &outputSize, MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
+            [](const MD_CHAR*, MD_SIZE size, void* total) { *static_cast<std::size_t*>(total) += size; }, &outputSize,
+            MarkdownParserFlags, MD_HTML_FLAG_SKIP_UTF8_BOM);
         EXPECT_EQ(status, 0);
         EXPECT_GT(outputSize, 0u);
     }

@@ -24,8 +24,8 @@ TEST(ShowOpenDialog, ChosenFilesOpenInOrderAndTheLastIsActive)
 {
     DialogHarness h;
     h.app.OpenPaths({u"C:\\Docs\\b.md"});
-    h.fakes.filePicker.answer = FilePickerResult{FilePickerOutcome::Chosen,
-                                                 {u"C:\\Docs\\a.md", u"C:\\Docs\\b.md", u"C:\\Docs\\c.md"}};
+    h.fakes.filePicker.answer =
+        FilePickerResult{FilePickerOutcome::Chosen, {u"C:\\Docs\\a.md", u"C:\\Docs\\b.md", u"C:\\Docs\\c.md"}};
     h.app.OnWebMessage(u"open-file");
     ASSERT_EQ(h.app.tabs.size(), 3u);
     EXPECT_EQ(h.app.tabs[0].name, u"b.md");
@@ -118,7 +118,8 @@ TEST(ShowOpenDialog, ANonMarkdownChoiceShowsTheErrorView)
     h.app.OnWebMessage(u"open-file");
     const Messages posted = h.TakePosted();
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_NE(posted[1].find(R"("message":"Quillory opens .md, .markdown, .mdown, and .mkd files.")"), std::string::npos);
+    EXPECT_NE(posted[1].find(R"("message":"Quillory opens .md, .markdown, .mdown, and .mkd files.")"),
+              std::string::npos);
 }
 
 }  // namespace

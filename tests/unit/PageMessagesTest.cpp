@@ -46,9 +46,11 @@ TEST(AppendJsonString, EscapesWhatJsonAndScriptsCannotHoldAndNothingElse)
         {"</p>", "</p>"},
         {"\x7f", "\x7f"},
         {"caf\xC3\xA9 \xE4\xB8\xAD", "caf\xC3\xA9 \xE4\xB8\xAD"},
-        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", R"(a\u2028b\u2029)"},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         R"(a\u2028b\u2029)"},
         {"\xE2\x80\x94 \xE2\x80\xA7", "\xE2\x80\x94 \xE2\x80\xA7"},  // other E2 sequences pass through
-        {"a\xE2\x80", "a\xE2\x80"},                                // cut off before its last byte
+        {"a\xE2\x80", "a\xE2\x80"},                                  // cut off before its last byte
         {"\xE2\xE2\x80\xA8", "\xE2\\u2028"},
     };
     for (const Case& c : cases) EXPECT_EQ(Escaped(c.input), c.expected) << "input: " << c.input;
@@ -63,8 +65,11 @@ TEST(AppendJsonString, FindsEachEscapeAtEveryPositionOfAClearRun)
         std::string_view raw;
         std::string_view escaped;
     };
-    const Special specials[] = {{"\"", R"(\")"},     {"\\", R"(\\)"},     {"\n", R"(\n)"},
-                                {"\x1f", R"(\u001f)"}, {std::string_view("\x00", 1), R"(\u0000)"},
+    const Special specials[] = {{"\"", R"(\")"},
+                                {"\\", R"(\\)"},
+                                {"\n", R"(\n)"},
+                                {"\x1f", R"(\u001f)"},
+                                {std::string_view("\x00", 1), R"(\u0000)"},
                                 {"\xE2\x80\xA8", R"(\u2028)"}};
     for (const char filler : {'a', ' ', '\x7f'}) {
         for (const Special& special : specials) {
@@ -98,10 +103,11 @@ TEST(PageMessages, TabsListEveryTabInOrder)
     h.app.tabs.push_back(Tab(9, u"C:\\Docs\\b\"\xD800.md", u"b\"\xD800.md"));
     h.app.activeTabId = 9;
     h.app.SendTabs();
-    EXPECT_EQ(h.TakePosted(),
-              (Messages{R"({"type":"tabs","active":0,"tabs":[]})",
-                        R"({"type":"tabs","active":9,"tabs":[{"id":4,"name":"a.md","path":"C:\\Docs\\a.md"},)"
-                        "{\"id\":9,\"name\":\"b\\\"\xEF\xBF\xBD.md\",\"path\":\"C:\\\\Docs\\\\b\\\"\xEF\xBF\xBD.md\"}]}"}));
+    EXPECT_EQ(
+        h.TakePosted(),
+        (Messages{R"({"type":"tabs","active":0,"tabs":[]})",
+                  R"({"type":"tabs","active":9,"tabs":[{"id":4,"name":"a.md","path":"C:\\Docs\\a.md"},)"
+                  "{\"id\":9,\"name\":\"b\\\"\xEF\xBF\xBD.md\",\"path\":\"C:\\\\Docs\\\\b\\\"\xEF\xBF\xBD.md\"}]}"}));
 }
 
 TEST(PageMessages, DocumentCarriesTheEscapedHtmlAndReleasesIt)
@@ -115,11 +121,13 @@ TEST(PageMessages, DocumentCarriesTheEscapedHtmlAndReleasesIt)
 
     h.app.SendDocument(tab, document);
 
-    EXPECT_EQ(h.TakePosted(),
-              Messages{R"({"type":"document","tabId":3,"theme":"dusk","fileName":"read me.md",)"
-                       R"("path":"C:\\Docs\\read me.md","documentBaseUrl":"https://d12.docs.quillory.invalid/",)"
-                       R"("sourceBytes":29,"hasMermaid":true,)"
-                       R"("html":"<p>a\u2028\u0001 &lt;/b&gt;</p>\n<pre><code class=\"language-mermaid\">x\n</code></pre>\n"})"});
+    EXPECT_EQ(
+        h.TakePosted(),
+        Messages{
+            R"({"type":"document","tabId":3,"theme":"dusk","fileName":"read me.md",)"
+            R"("path":"C:\\Docs\\read me.md","documentBaseUrl":"https://d12.docs.quillory.invalid/",)"
+            R"("sourceBytes":29,"hasMermaid":true,)"
+            R"("html":"<p>a\u2028\u0001 &lt;/b&gt;</p>\n<pre><code class=\"language-mermaid\">x\n</code></pre>\n"})"});
     EXPECT_EQ(std::string_view(document.html), "");
 }
 
@@ -157,8 +165,7 @@ TEST(PageMessages, FixedShapes)
                         R"({"type":"status","tone":"info","message":"Open a document before copying."})",
                         R"({"type":"status","tone":"error","message":"Windows could not open that link."})",
                         R"({"type":"copied","requestId":4294967295,"ok":true})",
-                        R"({"type":"copied","requestId":0,"ok":false})",
-                        R"({"type":"theme","value":"system"})"}));
+                        R"({"type":"copied","requestId":0,"ok":false})", R"({"type":"theme","value":"system"})"}));
 }
 
 TEST(PageMessages, ZoomIsAWholePercent)
@@ -174,10 +181,9 @@ TEST(PageMessages, ZoomIsAWholePercent)
         h.app.SendZoom();
         h.app.SendHost();
         const std::string percent(c.percent);
-        EXPECT_EQ(h.TakePosted(),
-                  (Messages{R"({"type":"zoom","percent":)" + percent + "}",
-                            R"({"type":"host","copySource":true,"tabs":true,"zoom":)" + percent +
-                                R"(,"width":"narrow","language":"system","systemLanguage":""})"}));
+        EXPECT_EQ(h.TakePosted(), (Messages{R"({"type":"zoom","percent":)" + percent + "}",
+                                            R"({"type":"host","copySource":true,"tabs":true,"zoom":)" + percent +
+                                                R"(,"width":"narrow","language":"system","systemLanguage":""})"}));
     }
 }
 
@@ -194,11 +200,10 @@ TEST(PageMessages, HostReportsSettingsAndTheSystemLanguage)
     h.app.language = static_cast<LanguageSetting>(9);
     h.app.systemLanguage = "de_DE.\xFF";
     h.app.SendHost();
-    EXPECT_EQ(h.TakePosted(),
-              (Messages{R"({"type":"host","copySource":true,"tabs":true,"zoom":100,"width":"full",)"
-                        R"("language":"zh-CN","systemLanguage":"ja-JP"})",
-                        R"({"type":"host","copySource":true,"tabs":true,"zoom":100,"width":"narrow",)"
-                        R"("language":"system","systemLanguage":""})"}));
+    EXPECT_EQ(h.TakePosted(), (Messages{R"({"type":"host","copySource":true,"tabs":true,"zoom":100,"width":"full",)"
+                                        R"("language":"zh-CN","systemLanguage":"ja-JP"})",
+                                        R"({"type":"host","copySource":true,"tabs":true,"zoom":100,"width":"narrow",)"
+                                        R"("language":"system","systemLanguage":""})"}));
 }
 
 TEST(PageMessages, NothingReachesAPageThatIsNotReady)

@@ -27,39 +27,40 @@ void CheckSplitCases(PathSyntax syntax, std::initializer_list<SplitCase> cases)
 TEST(PathRules, WindowsFolderFileNameAndRelativeness)
 {
     CheckSplitCases(PathSyntax::Windows, {
-        {u"C:\\dir\\file.md", u"C:\\dir", u"file.md", false},
-        {u"C:\\file.md", u"C:\\", u"file.md", false},
-        {u"C:/dir//sub/file.md", u"C:/dir//sub", u"file.md", false},
-        {u"C:\\dir\\", u"C:\\dir", u"", false},
-        {u"C:\\", u"C:\\", u"", false},
-        {u"C:", u"C:", u"", false},
-        {u"C:a.md", u"C:", u"a.md", false},
-        {u"\\\\server\\share\\a.md", u"\\\\server\\share", u"a.md", false},
-        {u"\\\\?\\C:\\docs\\a.md", u"\\\\?\\C:\\docs", u"a.md", false},
-        {u"\\??\\C:\\a.md", u"\\??\\C:", u"a.md", false},
-        {u"\\\\.\\pipe\\x", u"\\\\.\\pipe", u"x", false},
-        {u"/a.md", u"/", u"a.md", false},
-        {u"\\a.md", u"\\", u"a.md", false},
-        {u"file.md", u"", u"file.md", true},
-        {u"docs\\a.md", u"docs", u"a.md", true},
-        {u"../a.md", u"..", u"a.md", true},
-        {u"", u"", u"", true},
-    });
+                                             {u"C:\\dir\\file.md", u"C:\\dir", u"file.md", false},
+                                             {u"C:\\file.md", u"C:\\", u"file.md", false},
+                                             {u"C:/dir//sub/file.md", u"C:/dir//sub", u"file.md", false},
+                                             {u"C:\\dir\\", u"C:\\dir", u"", false},
+                                             {u"C:\\", u"C:\\", u"", false},
+                                             {u"C:", u"C:", u"", false},
+                                             {u"C:a.md", u"C:", u"a.md", false},
+                                             {u"\\\\server\\share\\a.md", u"\\\\server\\share", u"a.md", false},
+                                             {u"\\\\?\\C:\\docs\\a.md", u"\\\\?\\C:\\docs", u"a.md", false},
+                                             {u"\\??\\C:\\a.md", u"\\??\\C:", u"a.md", false},
+                                             {u"\\\\.\\pipe\\x", u"\\\\.\\pipe", u"x", false},
+                                             {u"/a.md", u"/", u"a.md", false},
+                                             {u"\\a.md", u"\\", u"a.md", false},
+                                             {u"file.md", u"", u"file.md", true},
+                                             {u"docs\\a.md", u"docs", u"a.md", true},
+                                             {u"../a.md", u"..", u"a.md", true},
+                                             {u"", u"", u"", true},
+                                         });
 }
 
 TEST(PathRules, PosixFolderFileNameAndRelativeness)
 {
-    CheckSplitCases(PathSyntax::Posix, {
-        {u"/home/ann/notes.md", u"/home/ann", u"notes.md", false},
-        {u"/notes.md", u"/", u"notes.md", false},
-        {u"//srv//x.md", u"//srv", u"x.md", false},
-        {u"/", u"/", u"", false},
-        {u"/home/ann/", u"/home/ann", u"", false},
-        {u"C:\\docs\\a.md", u"", u"C:\\docs\\a.md", true},  // a backslash is part of a Linux name
-        {u"C:/a.md", u"C:", u"a.md", true},
-        {u"docs/a.md", u"docs", u"a.md", true},
-        {u"", u"", u"", true},
-    });
+    CheckSplitCases(PathSyntax::Posix,
+                    {
+                        {u"/home/ann/notes.md", u"/home/ann", u"notes.md", false},
+                        {u"/notes.md", u"/", u"notes.md", false},
+                        {u"//srv//x.md", u"//srv", u"x.md", false},
+                        {u"/", u"/", u"", false},
+                        {u"/home/ann/", u"/home/ann", u"", false},
+                        {u"C:\\docs\\a.md", u"", u"C:\\docs\\a.md", true},  // a backslash is part of a Linux name
+                        {u"C:/a.md", u"C:", u"a.md", true},
+                        {u"docs/a.md", u"docs", u"a.md", true},
+                        {u"", u"", u"", true},
+                    });
 }
 
 TEST(PathRules, MarkdownExtensions)
@@ -70,20 +71,12 @@ TEST(PathRules, MarkdownExtensions)
         bool posix;
     };
     const Case cases[] = {
-        {u"README.MD", true, true},
-        {u"a.Markdown", true, true},
-        {u"C:\\x\\b.mdown", true, true},
-        {u"c.mkd", true, true},
-        {u"x.md:stream", true, false},   // an alternate data stream on Windows
-        {u"Re: plan.md", false, true},   // a colon is an ordinary character on Linux
-        {u".md", false, false},
-        {u"md", false, false},
-        {u"a.md.txt", false, false},
-        {u"a.md.", false, false},
-        {u"..", false, false},
-        {u"dir.md\\", false, false},
-        {u"a.mdx", false, false},
-        {u"a.M\u0130", false, false},  // only A-Z are lower-cased
+        {u"README.MD", true, true},    {u"a.Markdown", true, true},   {u"C:\\x\\b.mdown", true, true},
+        {u"c.mkd", true, true},        {u"x.md:stream", true, false},  // an alternate data stream on Windows
+        {u"Re: plan.md", false, true},                                 // a colon is an ordinary character on Linux
+        {u".md", false, false},        {u"md", false, false},         {u"a.md.txt", false, false},
+        {u"a.md.", false, false},      {u"..", false, false},         {u"dir.md\\", false, false},
+        {u"a.mdx", false, false},      {u"a.M\u0130", false, false},  // only A-Z are lower-cased
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsMarkdownPath(c.path, PathSyntax::Windows), c.windows) << Show(c.path);

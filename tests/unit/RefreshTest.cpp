@@ -20,7 +20,10 @@ constexpr std::string_view kMissing = "The file was moved or deleted. The last c
 constexpr std::string_view kStillChanging =
     "The file is still changing or cannot be read. Keeping the last complete view and trying again.";
 
-std::string Shown(std::uint64_t bytes, std::string_view html) { return DocumentMessage(1, "live.md", kJsonPath, 1, bytes, html); }
+std::string Shown(std::uint64_t bytes, std::string_view html)
+{
+    return DocumentMessage(1, "live.md", kJsonPath, 1, bytes, html);
+}
 
 // The active tab shows live.md; the timer polls every 500 ms on the fake clock.
 class Refresh : public ::testing::Test {
@@ -39,7 +42,10 @@ protected:
         return h.TakePosted();
     }
 
-    void Write(std::string contents, std::uint64_t writeTime) { h.fakes.files.AddFile(kPath, std::move(contents), writeTime); }
+    void Write(std::string contents, std::uint64_t writeTime)
+    {
+        h.fakes.files.AddFile(kPath, std::move(contents), writeTime);
+    }
 
     AppHarness h;
 };

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/TextConversion.h"
-#include "tests/fakes/WebViewHarness.h"
 #include "base/UrlPath.h"
+#include "tests/fakes/WebViewHarness.h"
 #include "webview/DocumentUrl.h"
 #include "webview/ImageContentType.h"
 
@@ -74,8 +74,8 @@ TEST(DecodeUrlPath, DecodesUtf8EscapesAndUsesTheSyntaxSeparator)
         {u"", PathSyntax::Windows, u""},
         {u"a%2.png", PathSyntax::Posix, std::nullopt},
         {u"a%zz.png", PathSyntax::Posix, std::nullopt},
-        {u"a%FF.png", PathSyntax::Posix, std::nullopt},    // not UTF-8
-        {u"a%C3.png", PathSyntax::Posix, std::nullopt},    // a truncated sequence
+        {u"a%FF.png", PathSyntax::Posix, std::nullopt},       // not UTF-8
+        {u"a%C3.png", PathSyntax::Posix, std::nullopt},       // a truncated sequence
         {u"%ED%A0%80.png", PathSyntax::Posix, std::nullopt},  // an encoded surrogate
     };
     for (const Case& c : cases) {

@@ -39,8 +39,8 @@ TEST(SettingValues, ParsersFoldAsciiCaseButNeverTrim)
         std::string_view text;
         Theme theme;
     } themes[] = {
-        {"DUSK", Theme::Dusk}, {"Dim", Theme::Dim}, {"light", Theme::Light}, {" dark", Theme::System},
-        {"dark ", Theme::System}, {"darker", Theme::System}, {"", Theme::System}, {"d\xC3\xA4rk", Theme::System},
+        {"DUSK", Theme::Dusk},    {"Dim", Theme::Dim},       {"light", Theme::Light}, {" dark", Theme::System},
+        {"dark ", Theme::System}, {"darker", Theme::System}, {"", Theme::System},     {"d\xC3\xA4rk", Theme::System},
     };
     for (const auto& c : themes) EXPECT_EQ(ParseTheme(c.text), c.theme) << c.text;
 
@@ -52,8 +52,8 @@ TEST(SettingValues, ParsersFoldAsciiCaseButNeverTrim)
         std::string_view text;
         LanguageSetting language;
     } languages[] = {
-        {"ZH-cn", LanguageSetting::ZhCn}, {"zh-cn", LanguageSetting::ZhCn}, {"JA", LanguageSetting::Ja},
-        {"En", LanguageSetting::En}, {"zh_CN", LanguageSetting::System}, {"zh", LanguageSetting::System},
+        {"ZH-cn", LanguageSetting::ZhCn}, {"zh-cn", LanguageSetting::ZhCn},   {"JA", LanguageSetting::Ja},
+        {"En", LanguageSetting::En},      {"zh_CN", LanguageSetting::System}, {"zh", LanguageSetting::System},
     };
     for (const auto& c : languages) EXPECT_EQ(ParseLanguage(c.text), c.language) << c.text;
 }
@@ -172,8 +172,8 @@ TEST_F(LoadSettingsTest, StoredPercentSnapsToTheNearestStep)
         std::uint32_t percent;
         double factor;
     } cases[] = {
-        {49, 0.5},  {48, 1.0},  {301, 3.0}, {302, 1.0}, {0, 1.0},  {72, 0.75},  {4294967295u, 1.0},
-        {95, 0.9},  {85, 0.8},  {105, 1.0}, {67, 0.67}, {58, 0.5}, {59, 0.67}, {275, 2.5},
+        {49, 0.5}, {48, 1.0}, {301, 3.0}, {302, 1.0}, {0, 1.0},  {72, 0.75}, {4294967295u, 1.0},
+        {95, 0.9}, {85, 0.8}, {105, 1.0}, {67, 0.67}, {58, 0.5}, {59, 0.67}, {275, 2.5},
     };
     for (const auto& c : cases) {
         store.Put(u"ZoomPercent", c.percent);
@@ -216,9 +216,9 @@ TEST(SaveSettings, WritesAllFourInOrderEveryTime)
 
     testing::FakePlatform fakes;
     RecordingStore store;
-    Platform platform{fakes.files, store, fakes.clock, fakes.environment, fakes.user, fakes.webViewRuntime,
-                      fakes.clipboard, fakes.links, fakes.filePicker, fakes.windowSystem, fakes.singleInstance,
-                      fakes.process};
+    Platform platform{fakes.files,          store,           fakes.clock, fakes.environment, fakes.user,
+                      fakes.webViewRuntime, fakes.clipboard, fakes.links, fakes.filePicker,  fakes.windowSystem,
+                      fakes.singleInstance, fakes.process};
     QuilloryApp app(platform, u"/opt/quillory", {});
     app.zoomFactor = 0.67;
     app.SaveSettings();
@@ -226,10 +226,10 @@ TEST(SaveSettings, WritesAllFourInOrderEveryTime)
     app.textWidth = TextWidth::Full;
     app.language = LanguageSetting::ZhCn;
     app.SaveSettings();
-    EXPECT_EQ(store.writes, (std::vector<std::string>{
-                                R"(Theme="system")", "ZoomPercent=67", R"(TextWidth="narrow")", R"(Language="system")",
-                                "end", R"(Theme="dusk")", "ZoomPercent=67", R"(TextWidth="full")",
-                                R"(Language="zh-CN")", "end"}));
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{R"(Theme="system")", "ZoomPercent=67", R"(TextWidth="narrow")",
+                                        R"(Language="system")", "end", R"(Theme="dusk")", "ZoomPercent=67",
+                                        R"(TextWidth="full")", R"(Language="zh-CN")", "end"}));
 }
 
 TEST(SaveSettings, WhatIsSavedLoadsBackAndAFailedOpenWritesNothing)

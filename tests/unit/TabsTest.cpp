@@ -154,7 +154,8 @@ TEST_F(Tabs, ClosingTheOnlyTabLeavesNothingActive)
     h.app.CloseTab(3);
     EXPECT_EQ(h.app.activeTabId, 0u);
     EXPECT_EQ(h.window.title, u"Quillory");
-    EXPECT_EQ(h.TakePosted(), (Messages{R"({"type":"tabs","active":0,"tabs":[]})", R"({"type":"empty","theme":"system"})"}));
+    EXPECT_EQ(h.TakePosted(),
+              (Messages{R"({"type":"tabs","active":0,"tabs":[]})", R"({"type":"empty","theme":"system"})"}));
 }
 
 TEST_F(Tabs, ClosingAnInactiveTabOnlyUpdatesTheStrip)
@@ -219,11 +220,12 @@ TEST(TabLoading, APathThatIsNotMarkdownShowsWhyAndIsNotReloaded)
     EXPECT_EQ(h.window.title, u"readme.txt \u2014 Quillory");
     EXPECT_EQ(h.fakes.files.readCalls, 0);
     h.app.LoadTab(h.app.tabs[0], true);
-    EXPECT_EQ(h.TakePosted(),
-              (Messages{R"({"type":"tabs","active":1,"tabs":[{"id":1,"name":"readme.txt","path":"C:\\Docs\\readme.txt"}]})",
-                        testing::ErrorMessage(1, "readme.txt", R"(C:\\Docs\\readme.txt)",
-                                              "Quillory opens .md, .markdown, .mdown, and .mkd files."),
-                        testing::WarningMessage("Quillory only reloads Markdown files.")}));
+    EXPECT_EQ(
+        h.TakePosted(),
+        (Messages{R"({"type":"tabs","active":1,"tabs":[{"id":1,"name":"readme.txt","path":"C:\\Docs\\readme.txt"}]})",
+                  testing::ErrorMessage(1, "readme.txt", R"(C:\\Docs\\readme.txt)",
+                                        "Quillory opens .md, .markdown, .mdown, and .mkd files."),
+                  testing::WarningMessage("Quillory only reloads Markdown files.")}));
     EXPECT_TRUE(h.app.documentFolders.empty());
 }
 

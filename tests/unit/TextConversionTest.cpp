@@ -53,7 +53,9 @@ TEST(Utf8, ConvertsEveryLength)
 TEST(Utf8, WideToUtf8ReplacesUnpairedSurrogates)
 {
     EXPECT_EQ(WideToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
-    EXPECT_EQ(WideToUtf8(std::u16string{u'a', char16_t{0xDC00}, u'b'}), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(WideToUtf8(std::u16string{u'a', char16_t{0xDC00}, u'b'}),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(WideToUtf8(std::u16string{char16_t{0xDC00}, char16_t{0xD800}}), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(WideToUtf8(u""), "");
 }

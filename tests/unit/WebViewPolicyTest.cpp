@@ -28,7 +28,7 @@ protected:
         h.window.calls.clear();
     }
 
-    long Count(const std::string& call) { return std::count(h.Log().begin(), h.Log().end(), call); }
+    auto Count(const std::string& call) { return std::count(h.Log().begin(), h.Log().end(), call); }
 
     WebViewHarness h;
 };
@@ -134,8 +134,7 @@ TEST_F(WebViewPolicy, RecreationKeepsTabsAndGivesFoldersNewIds)
     h.fakes.environment.calls.clear();
     h.app.RecreateWebView();
     EXPECT_EQ(h.Log(), (CallLog{"window.post recreate-webview", "controller.close", "runtime.create-environment"}));
-    EXPECT_EQ(h.fakes.environment.calls,
-              (std::vector<std::string>{"set WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FFFAF9F7"}));
+    EXPECT_EQ(h.fakes.environment.calls, (std::vector<std::string>{"set WEBVIEW2_DEFAULT_BACKGROUND_COLOR=FFFAF9F7"}));
     EXPECT_EQ(h.app.environment, nullptr);
     EXPECT_EQ(h.app.controller, nullptr);
     EXPECT_EQ(h.app.webView, nullptr);

@@ -159,13 +159,15 @@ TEST(WebViewStartup, EachFailurePointShowsOneBoxInTheInterfaceLanguage)
     const Case cases[] = {
         {Point::CreateEnvironment, LanguageSetting::En, en + "Quillory could not initialize the WebView2 Runtime."},
         {Point::CreateEnvironment, LanguageSetting::ZhCn, zh + "Quillory 无法初始化 WebView2 运行时。"},
-        {Point::CreateEnvironment, LanguageSetting::Ja, ja + "Quillory は WebView2 ランタイムを初期化できませんでした。"},
+        {Point::CreateEnvironment, LanguageSetting::Ja,
+         ja + "Quillory は WebView2 ランタイムを初期化できませんでした。"},
         {Point::EnvironmentResult, LanguageSetting::En,
          en + "Quillory needs the Microsoft Edge WebView2 Runtime. Install or repair WebView2, then try again."},
         {Point::NoEnvironment, LanguageSetting::ZhCn,
          zh + "Quillory 需要 Microsoft Edge WebView2 运行时。请安装或修复 WebView2，然后重试。"},
         {Point::EnvironmentResult, LanguageSetting::Ja,
-         ja + "Quillory には Microsoft Edge WebView2 ランタイムが必要です。WebView2 をインストールまたは修復してから、もう一度お試しください。"},
+         ja + "Quillory には Microsoft Edge WebView2 ランタイムが必要です。WebView2 "
+              "をインストールまたは修復してから、もう一度お試しください。"},
         {Point::ControllerResult, LanguageSetting::En, en + "Windows could not create Quillory's reader surface."},
         {Point::NoController, LanguageSetting::ZhCn, zh + "Windows 无法创建 Quillory 的阅读界面。"},
         {Point::ControllerResult, LanguageSetting::Ja, ja + "Windows は Quillory の表示領域を作成できませんでした。"},
@@ -181,8 +183,9 @@ TEST(WebViewStartup, EachFailurePointShowsOneBoxInTheInterfaceLanguage)
         runtime.environment->deliverController = c.point != Point::NoController;
         h.Start();
 
-        const auto boxes = std::count_if(h.Log().begin(), h.Log().end(),
-                                         [](const std::string& call) { return call.starts_with("window.message-box"); });
+        const auto boxes = std::count_if(h.Log().begin(), h.Log().end(), [](const std::string& call) {
+            return call.starts_with("window.message-box");
+        });
         EXPECT_EQ(boxes, 1) << c.box;
         EXPECT_EQ(h.Log().back(), c.box);
         EXPECT_EQ(h.app.webView, nullptr);
