@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Cross-builds Quillory for Windows with mingw-w64 (the windows preset, warnings are errors) and
+# runs its unit tests under Wine. Arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/ensure-windows-deps.sh
+cmake --preset windows >/dev/null
+timeout 2400 cmake --build --preset windows -j2
+
+# Each test is a Wine process of its own; one Wine server kept for the whole run spares each of
+# them starting one. It stops by itself a few seconds after the last test.
+WINEPREFIX=$PWD/build/windows-deps/wineprefix WINEDEBUG=-all wineserver -p5 2>/dev/null || true
+timeout 1200 ctest --preset windows -j2 "$@"
