@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/windows-deps
 webview2_version=1.0.3719.77
-triplet=x86_64-w64-mingw32
 
 # wine64 holds the 64-bit loader; the wine package only adds the wine command in front of it.
 packages=(cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix wine wine64 icoutils librsvg2-bin
@@ -68,7 +67,7 @@ fi
 
 if ((${#missing[@]})) || $need_source_list; then
   if [[ $(id -u) -ne 0 ]]; then
-    echo "The Windows build needs Debian packages and md4c's source first; as root run:" >&2
+    echo "The Windows build needs Debian packages and md4c's source first; run once:" >&2
     echo "  sudo $0" >&2
     exit 1
   fi
@@ -88,12 +87,17 @@ if ((${#missing[@]})) || $need_source_list; then
   fi
   if ((${#missing[@]})); then
     echo "Installing ${missing[*]}"
-    # Recommends would pull in the 32-bit Wine and desktop integration, which the tests never use.
-    apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" >/dev/null 2>&1 || {
+    # Wine's recommended libraries (X extensions, fonts, TLS) stay: the window tests under Xvfb use them.
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}" >/dev/null 2>&1 || {
       $updated || apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null
-      apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+      apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
     }
   fi
+fi
+# Under sudo only the system's part is done, so that the build tree stays the developer's.
+if [[ -n ${SUDO_USER:-} && $(id -u) -eq 0 ]]; then
+  echo "The system is ready; run $0 again as $SUDO_USER."
+  exit 0
 fi
 
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
@@ -115,12 +119,15 @@ if $need_md4c_source; then
   fi
   tar -xf "$tarball" -C "$work/source"
   source_dir=$(find "$work/source" -mindepth 2 -maxdepth 2 -name CMakeLists.txt -printf '%h\n' | head -n1)
-  cmake -S "$source_dir" -B "$work/build" -G Ninja --log-level=WARNING \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$md4c_prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-        -DBUILD_SHARED_LIBS=OFF >/dev/null
-  cmake --build "$work/build" -j2 >/dev/null
-  cmake --install "$work/build" >/dev/null
+  if ! { cmake -S "$source_dir" -B "$work/build" -G Ninja \
+              -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+              -DCMAKE_INSTALL_PREFIX="$md4c_prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF &&
+          cmake --build "$work/build" -j2 &&
+          cmake --install "$work/build"; } >"$work/build.log" 2>&1; then
+    cat "$work/build.log" >&2
+    echo "Cross-building md4c failed." >&2
+    exit 1
+  fi
   rm -rf "$work"
 fi
 
@@ -150,11 +157,6 @@ EOF
         --packages "$webview2_dir/packages" --verbosity quiet ||
       echo "Restoring the WebView2 SDK failed: the WebView2 adapter is left out of the build." >&2
   fi
-fi
-# The SDK includes EventToken.h, which mingw-w64 spells eventtoken.h.
-if [[ -f $webview2_header && ! -f $webview2_dir/shim/EventToken.h ]]; then
-  mkdir -p "$webview2_dir/shim"
-  echo '#include <eventtoken.h>' > "$webview2_dir/shim/EventToken.h"
 fi
 
 # A Wine prefix made once, so that a test run does not pay for creating it. Mono and Gecko are not
