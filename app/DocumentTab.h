@@ -3,16 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "tabs/FileStamp.h"
+
 namespace quillory {
-
-// A file's last-write time and size as last seen. Two stamps are equal when both numbers are.
-struct FileStamp {
-    std::uint64_t writeTime = 0;
-    std::uint64_t size = 0;
-    bool valid = false;  // the attributes were read and the path is not a folder
-
-    bool SameFileVersion(const FileStamp& other) const { return writeTime == other.writeTime && size == other.size; }
-};
 
 // One open document.
 struct DocumentTab {

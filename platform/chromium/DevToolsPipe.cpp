@@ -36,10 +36,10 @@ std::string CommandText(std::uint64_t id, std::string_view method, std::size_t p
     text += "{\"id\":";
     text.append(digits, end);
     text += ",\"method\":";
-    AppendJsonString(text, method);
+    AppendQuotedJsonString(text, method);
     if (!sessionId.empty()) {
         text += ",\"sessionId\":";
-        AppendJsonString(text, sessionId);
+        AppendQuotedJsonString(text, sessionId);
     }
     if (writeParams) {
         text += ",\"params\":";

@@ -4,7 +4,7 @@ namespace quillory::chromium {
 
 // Only what JSON requires is escaped; the receiver parses JSON, not script source, so U+2028 and
 // U+2029 may stay as they are.
-void AppendJsonString(std::string& out, std::string_view text)
+void AppendQuotedJsonString(std::string& out, std::string_view text)
 {
     constexpr char kHex[] = "0123456789abcdef";
     out.reserve(out.size() + text.size() + 2);
@@ -33,7 +33,7 @@ void AppendJsonString(std::string& out, std::string_view text)
 std::string JsonString(std::string_view text)
 {
     std::string out;
-    AppendJsonString(out, text);
+    AppendQuotedJsonString(out, text);
     return out;
 }
 

@@ -6,7 +6,7 @@
 namespace quillory::chromium {
 
 // Appends `text` (UTF-8) as a JSON string literal, quotes included.
-void AppendJsonString(std::string& out, std::string_view text);
+void AppendQuotedJsonString(std::string& out, std::string_view text);
 std::string JsonString(std::string_view text);
 
 }  // namespace quillory::chromium
