@@ -20,11 +20,11 @@ public:
     ~HtmlBuffer() = default;
 
     // Each returns false, changing nothing, when memory runs out.
-    bool Reserve(std::size_t capacity);
-    bool Append(const char* text, std::size_t size);
+    [[nodiscard]] bool Reserve(std::size_t capacity);
+    [[nodiscard]] bool Append(const char* text, std::size_t size);
     void ShrinkToFit();
     // Makes the text `size` bytes long, keeping what fits; bytes added are the caller's to write.
-    bool Resize(std::size_t size);
+    [[nodiscard]] bool Resize(std::size_t size);
     // Gives the memory back.
     void Release();
 
@@ -40,7 +40,7 @@ private:
     struct Free {
         void operator()(char* p) const { std::free(p); }
     };
-    bool Reallocate(std::size_t capacity);
+    [[nodiscard]] bool Reallocate(std::size_t capacity);
 
     std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;

@@ -14,6 +14,7 @@ inline constexpr std::uint64_t MaxDocumentBytes = 33'554'432;
 
 // Reads the raw bytes of one document. On failure `bytes` is empty and `message` holds the finished
 // sentence for the user; on success `message` is left as it was.
-bool ReadDocumentFile(FileSystem& files, std::u16string_view path, DocumentBytes& bytes, std::u16string& message);
+[[nodiscard]] bool ReadDocumentFile(FileSystem& files, std::u16string_view path, DocumentBytes& bytes,
+                                    std::u16string& message);
 
 }  // namespace quillory

@@ -12,7 +12,7 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
     // One attempt to take the clipboard for the window; false while someone else holds it.
-    virtual bool Open(Window* owner) = 0;
+    [[nodiscard]] virtual bool Open(Window* owner) = 0;
     // Replaces the clipboard's contents with the text; false when the data was refused.
     virtual bool PutUnicodeText(std::u16string_view text) = 0;
     virtual void Close() = 0;

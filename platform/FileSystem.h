@@ -24,9 +24,9 @@ struct FileAttributes {
 class ReadableFile {
 public:
     virtual ~ReadableFile() = default;
-    virtual bool Size(std::uint64_t& size, SystemError& error) = 0;
+    [[nodiscard]] virtual bool Size(std::uint64_t& size, SystemError& error) = 0;
     // Reads up to `capacity` bytes at the current position; 0 bytes read means end of file.
-    virtual bool Read(char* buffer, std::size_t capacity, std::size_t& bytesRead, SystemError& error) = 0;
+    [[nodiscard]] virtual bool Read(char* buffer, std::size_t capacity, std::size_t& bytesRead, SystemError& error) = 0;
 };
 
 // The file-system services the documents subsystem uses. Paths are wide text in the syntax that
@@ -38,20 +38,23 @@ public:
     virtual PathSyntax Syntax() const = 0;
 
     // Attributes of whatever the path names, following links.
-    virtual bool GetAttributes(std::u16string_view path, FileAttributes& attributes, SystemError& error) = 0;
+    [[nodiscard]] virtual bool GetAttributes(std::u16string_view path, FileAttributes& attributes,
+                                             SystemError& error) = 0;
 
     // The final path of an existing file or folder: links followed, every name spelled as stored.
-    virtual bool CanonicalPath(std::u16string_view path, std::u16string& canonical, SystemError& error) = 0;
+    [[nodiscard]] virtual bool CanonicalPath(std::u16string_view path, std::u16string& canonical,
+                                             SystemError& error) = 0;
 
     // The path made absolute against the current folder, without asking whether it exists.
-    virtual bool FullPath(std::u16string_view path, std::u16string& full) = 0;
+    [[nodiscard]] virtual bool FullPath(std::u16string_view path, std::u16string& full) = 0;
 
     // Opens for reading without keeping other programs from writing, renaming or deleting the file.
     // Anything that is not a regular file is refused, so that reading can never block.
-    virtual std::unique_ptr<ReadableFile> OpenForReading(std::u16string_view path, SystemError& error) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ReadableFile> OpenForReading(std::u16string_view path,
+                                                                       SystemError& error) = 0;
 
     // Creates the folder and every missing parent. A folder that already exists is success.
-    virtual bool CreateFolders(std::u16string_view path, SystemError& error) = 0;
+    [[nodiscard]] virtual bool CreateFolders(std::u16string_view path, SystemError& error) = 0;
 
     // True for the codes that mean that a path does not exist (as opposed to, say, access denied).
     virtual bool IsMissingError(SystemError error) const = 0;

@@ -26,12 +26,13 @@ public:
     // Reads a string value into a buffer of `capacityUnits` UTF-16 units, its terminator included:
     // a value of capacityUnits - 1 units or more does not fit and fails the read. Fails too when the
     // value is missing or holds another type.
-    virtual bool ReadString(std::u16string_view name, std::size_t capacityUnits, std::u16string& value) const = 0;
+    [[nodiscard]] virtual bool ReadString(std::u16string_view name, std::size_t capacityUnits,
+                                          std::u16string& value) const = 0;
     // Reads a 32-bit number value; fails when it is missing or holds another type.
-    virtual bool ReadNumber(std::u16string_view name, std::uint32_t& value) const = 0;
+    [[nodiscard]] virtual bool ReadNumber(std::u16string_view name, std::uint32_t& value) const = 0;
 
     // Opens the store for writing, creating it when needed; null when that fails.
-    virtual std::unique_ptr<SettingsWriter> OpenForWriting() = 0;
+    [[nodiscard]] virtual std::unique_ptr<SettingsWriter> OpenForWriting() = 0;
 };
 
 }  // namespace quillory

@@ -48,7 +48,7 @@ public:
     // Null when the lock cannot be created. An adapter whose main window cannot be found by its
     // class alone (a socket beside the lock, say) starts listening when the lock is acquired, and
     // delivers what arrives to the main window as CopyData events, only from the same user.
-    virtual std::unique_ptr<InstanceLock> CreateLock(std::u16string_view name) = 0;
+    [[nodiscard]] virtual std::unique_ptr<InstanceLock> CreateLock(std::u16string_view name) = 0;
 
     // Main windows of the program in any process of the session, this one included, in the
     // system's order: every window of the class, or whoever listens under the lock's name.
@@ -62,8 +62,8 @@ public:
 
     // Sends the data and waits at most `timeoutMilliseconds` for the answer; false when the send
     // failed, timed out or the receiver does not respond to its event loop.
-    virtual bool SendCopyData(const PeerWindow& window, const CopyData& data, std::uint32_t timeoutMilliseconds,
-                              std::intptr_t& answer) = 0;
+    [[nodiscard]] virtual bool SendCopyData(const PeerWindow& window, const CopyData& data,
+                                            std::uint32_t timeoutMilliseconds, std::intptr_t& answer) = 0;
 };
 
 }  // namespace quillory

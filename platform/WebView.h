@@ -52,7 +52,7 @@ class WebMessageReceivedArgs {
 public:
     virtual ~WebMessageReceivedArgs() = default;
     // False when the message is not a string.
-    virtual bool TryGetWebMessageAsString(std::u16string& message) const = 0;
+    [[nodiscard]] virtual bool TryGetWebMessageAsString(std::u16string& message) const = 0;
 };
 
 class NavigationStartingArgs {
