@@ -1,0 +1,41 @@
+// <shellapi.h> needs what <windows.h> declares before it.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <string>
+#include <vector>
+
+#include "app/Entry.h"
+#include "platform/win32/ShowCommands.h"
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WideText.h"
+#include "platform/windows/WindowsPlatform.h"
+
+namespace {
+
+using UniqueArgumentList = quillory::win32::UniqueResource<LPWSTR*, &LocalFree>;
+
+// The arguments as the system splits the process's command line, the program first; none when it
+// cannot be split.
+std::vector<std::u16string> CommandLineArguments()
+{
+    int count = 0;
+    const UniqueArgumentList list(CommandLineToArgvW(GetCommandLineW(), &count));
+    std::vector<std::u16string> arguments;
+    if (list == nullptr) return arguments;
+    for (int index = 0; index < count; ++index) arguments.push_back(quillory::win32::FromWide(list.get()[index]));
+    return arguments;
+}
+
+}  // namespace
+
+// The command line is read again from the system, which keeps argument 0; the text given here
+// lacks it.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    quillory::windows_platform::WindowsPlatform platform(instance, showCommand);
+    return quillory::RunQuillory(platform.Services(), CommandLineArguments(),
+                                 quillory::win32::ShowCommandFromSystem(showCommand));
+}
