@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "base/LargeBuffers.h"
@@ -45,7 +46,8 @@ bool HtmlBuffer::Append(const char* text, std::size_t size)
 
 void HtmlBuffer::ShrinkToFit()
 {
-    if (capacity_ > size_) Reallocate(size_);
+    // A shrink that cannot be had keeps the larger buffer, which still holds everything.
+    if (capacity_ > size_) std::ignore = Reallocate(size_);
 }
 
 bool HtmlBuffer::Resize(std::size_t size)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
 
 #include "base/Utf8Validation.h"
 
@@ -47,7 +48,10 @@ struct HtmlSink {
             html.Release();
             return;
         }
-        html.Append(text, size);
+        if (!html.Append(text, size)) {
+            failed = true;
+            html.Release();
+        }
     }
 };
 
@@ -77,7 +81,8 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
 
     HtmlSink sink;
     sink.limit = RenderedHtmlLimit(input.size());
-    sink.html.Reserve(input.size() + input.size() / 2 + 4096);
+    // A first guess only: when it cannot be had, the sink grows as it goes.
+    std::ignore = sink.html.Reserve(input.size() + input.size() / 2 + 4096);
     // `input` ends inside `bytes`, whose padding covers md4c's reads past the end.
     const int status = md_html(input.data(), static_cast<MD_SIZE>(input.size()), AppendHtml, &sink, MarkdownParserFlags,
                                MD_HTML_FLAG_SKIP_UTF8_BOM);
