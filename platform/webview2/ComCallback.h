@@ -47,7 +47,15 @@ public:
         return left;
     }
 
-    HRESULT STDMETHODCALLTYPE Invoke(Params... params) override { return function_(params...); }
+    // An exception must not unwind into the runtime's frames, which were not built to pass it on.
+    HRESULT STDMETHODCALLTYPE Invoke(Params... params) override
+    {
+        try {
+            return function_(params...);
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
 
 private:
     explicit ComCallback(Function function) : function_(std::move(function)) {}

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/webview2/ComCallback.h"
-#include "platform/webview2/PendingRequest.h"
 #include "platform/webview2/ResponseStream.h"
 #include "platform/webview2/SystemText.h"
 #include "platform/webview2/WebView2Controller.h"
@@ -17,23 +16,26 @@ WebView2Environment::WebView2Environment(ComPtr<ICoreWebView2Environment> enviro
 {
 }
 
+// The core tells the user of a failed controller through this completion only, never through the
+// request's own result; so whatever the runtime delivers is passed on, once, even after a refusal.
 HResult WebView2Environment::CreateController(Window& parent, ControllerCreated completed)
 {
     const HWND window = win32::NativeWindowHandle(&parent);
     if (window == nullptr) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
 
-    auto pending = std::make_shared<PendingRequest<ComPtr<ICoreWebView2Controller>>>(
-        [completed = std::move(completed)](HRESULT result, ComPtr<ICoreWebView2Controller> controller) {
-            std::shared_ptr<WebViewController> made;
-            if (controller) made = std::make_shared<WebView2Controller>(std::move(controller));
-            return completed(result, std::move(made));
-        });
+    auto pending = std::make_shared<ControllerCreated>(std::move(completed));
     const ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler =
         MakeCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-            [pending](HRESULT result, ICoreWebView2Controller* controller) {
-                return pending->Complete(result, ComPtr<ICoreWebView2Controller>(controller));
+            [pending](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+                if (!*pending) return S_OK;
+                const ControllerCreated deliver = std::exchange(*pending, nullptr);
+                std::shared_ptr<WebViewController> made;
+                if (controller != nullptr) {
+                    made = std::make_shared<WebView2Controller>(ComPtr<ICoreWebView2Controller>(controller));
+                }
+                return deliver(result, std::move(made));
             });
-    return pending->Requested(environment_->CreateCoreWebView2Controller(window, handler.Get()));
+    return environment_->CreateCoreWebView2Controller(window, handler.Get());
 }
 
 // A body that cannot be turned into a stream gives no response rather than an empty 200: the
