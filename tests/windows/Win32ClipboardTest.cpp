@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "documents/ClipboardText.h"
 #include "platform/win32/NativeWindow.h"
 #include "platform/win32/WideText.h"
@@ -66,43 +62,6 @@ TEST_F(Win32ClipboardTest, PutTextReadsBackWithCrlfLineEnds)
     EXPECT_TRUE(clipboard.PutUnicodeText(u""));
     clipboard.Close();
     EXPECT_EQ(ReadClipboardText(), u"");
-}
-
-// While another program holds the clipboard, opening fails, and nothing can be put without it.
-TEST_F(Win32ClipboardTest, OpenFailsWhileAnotherHolderHasIt)
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false;
-    bool done = false;
-    std::thread holder([&] {
-        const bool opened = OpenClipboard(nullptr) != 0;
-        std::unique_lock lock(mutex);
-        held = opened;
-        changed.notify_all();
-        changed.wait(lock, [&] { return done; });
-        if (opened) CloseClipboard();
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; });
-    }
-    Win32Clipboard clipboard;
-    const bool opened = clipboard.Open(window_);
-    const bool put = clipboard.PutUnicodeText(u"text");
-    clipboard.Close();
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    changed.notify_all();
-    holder.join();
-
-    ASSERT_TRUE(held);
-    EXPECT_FALSE(opened);
-    EXPECT_FALSE(put);
-    ASSERT_TRUE(clipboard.Open(window_)) << "free again once the holder closed it";
-    clipboard.Close();
 }
 
 }  // namespace

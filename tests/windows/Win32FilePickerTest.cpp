@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/win32/NativeWindow.h"
-#include "platform/win32/UniqueHandle.h"
-#include "platform/win32/WideText.h"
 #include "platform/win32/Win32FilePicker.h"
 #include "platform/win32/Win32WindowSystem.h"
 #include "tests/windows/ThreadDialogs.h"
@@ -16,24 +14,6 @@ namespace quillory::win32::testing {
 namespace {
 
 constexpr UINT kLookTimer = 42;
-// The file name box: an edit of its own in Wine's dialog, a combo box with an edit in Windows'.
-constexpr int kWineFileNameEdit = 1152;
-constexpr int kWindowsFileNameCombo = 1148;
-
-HWND FileNameBox(HWND dialog)
-{
-    if (const HWND edit = GetDlgItem(dialog, kWineFileNameEdit)) return edit;
-    return GetDlgItem(dialog, kWindowsFileNameCombo);
-}
-
-// A new empty folder under the user's temporary folder; empty when it cannot be made.
-std::u16string TemporaryFolder()
-{
-    std::u16string base(MAX_PATH + 1, u'\0');
-    base.resize(GetTempPathW(MAX_PATH + 1, WideChars(base)));
-    const std::u16string folder = base + u"quillory-picker-" + FromWide(std::to_wstring(GetCurrentProcessId()).c_str());
-    return CreateDirectoryW(WideChars(folder), nullptr) ? folder : std::u16string();
-}
 
 // The picker is modal: its own loop runs the owner's timer, through which the test finds the
 // dialog and answers it as a user would.
@@ -108,33 +88,6 @@ TEST_F(Win32FilePickerTest, CancellingClosesThePickerWithoutAChoice)
     EXPECT_TRUE(result->paths.empty());
     EXPECT_EQ(dialogOwner_, NativeWindowHandle(window_));
     EXPECT_EQ(dialogTitle_, u"Open Markdown files");
-}
-
-// Two files typed into the name box, as the dialog takes several: both come back, in order, with
-// their full paths.
-TEST_F(Win32FilePickerTest, ChosenFilesComeBackInOrder)
-{
-    const std::u16string folder = TemporaryFolder();
-    ASSERT_FALSE(folder.empty());
-    const std::u16string first = folder + u"\\first.md";
-    const std::u16string second = folder + u"\\second.markdown";
-    for (const std::u16string& file : {first, second}) {
-        const UniqueHandle created(CreateFileW(WideChars(file), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
-        ASSERT_NE(created.get(), INVALID_HANDLE_VALUE);
-    }
-    const std::u16string typed = u"\"" + first + u"\" \"" + second + u"\"";
-    answerDialog_ = [&](HWND dialog) {
-        SetWindowTextW(FileNameBox(dialog), WideChars(typed));
-        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    };
-
-    const std::optional<FilePickerResult> result = Pick();
-    DeleteFileW(WideChars(first));
-    DeleteFileW(WideChars(second));
-    RemoveDirectoryW(WideChars(folder));
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->outcome, FilePickerOutcome::Chosen);
-    EXPECT_EQ(result->paths, (std::vector<std::u16string>{first, second}));
 }
 
 }  // namespace

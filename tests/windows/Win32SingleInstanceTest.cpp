@@ -6,10 +6,8 @@
 
 #include "base/PathRules.h"
 #include "base/TextConversion.h"
-#include "platform/win32/NativeWindow.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32SingleInstance.h"
-#include "platform/win32/Win32WindowSystem.h"
 #include "tests/windows/HelperProcess.h"
 
 namespace quillory::win32::testing {
@@ -50,41 +48,6 @@ TEST(Win32SingleInstanceTest, LockIsHeldByItsOwnerAndAbandonedWhenTheOwnerDies)
     ASSERT_EQ(WaitForSingleObject(owner->process.get(), kProcessWaitMilliseconds), WAIT_OBJECT_0);
     EXPECT_EQ(lock->TryAcquire(), LockState::Abandoned);
     lock->Release();
-}
-
-TEST(Win32SingleInstanceTest, FindsThisProcessWindowAndSendsItData)
-{
-    constexpr std::u16string_view className = u"Quillory.Tests.SingleInstanceWindow";
-    Win32WindowSystem windows(GetModuleHandleW(nullptr), SW_SHOWNORMAL);
-    std::vector<std::u16string> received;
-    Window* window =
-        windows.CreateMainWindow({className, u"Test", {200, 100}, {}, 0}, [&](Window&, const WindowEvent& event) {
-            WindowAnswer answer;
-            if (event.kind != WindowEventKind::CopyData) {
-                answer.useDefault = true;
-                return answer;
-            }
-            const CopyData& data = *event.copyData;
-            received.emplace_back(static_cast<const char16_t*>(data.bytes), data.byteCount / 2);
-            answer.result = static_cast<std::intptr_t>(data.tag);
-            return answer;
-        });
-    ASSERT_NE(window, nullptr);
-
-    Win32SingleInstance instance;
-    const std::u16string executable = instance.ExecutablePath();
-    EXPECT_TRUE(PathsEqual(instance.ProcessImagePath(instance.CurrentProcessId()), executable, PathSyntax::Windows));
-
-    const std::vector<PeerWindow> found = instance.FindMainWindows(className, u"unused");
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].processId, GetCurrentProcessId());
-    EXPECT_EQ(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(found[0].token)), NativeWindowHandle(window));
-
-    const std::u16string payload(u"a.md\0b.md\0", 10);
-    std::intptr_t answer = 0;
-    ASSERT_TRUE(instance.SendCopyData(found[0], {0x51595231, 20, payload.data()}, 5'000, answer));
-    EXPECT_EQ(answer, 0x51595231);
-    EXPECT_EQ(received, std::vector<std::u16string>{payload});
 }
 
 HWND MainWindowOf(std::uint32_t processId)

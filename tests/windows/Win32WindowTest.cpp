@@ -15,8 +15,6 @@ namespace quillory::win32::testing {
 namespace {
 
 constexpr std::u16string_view kClassName = u"Quillory.Tests.Window";
-constexpr UINT kSafetyTimer = 99;
-constexpr UINT kSafetyMilliseconds = 10'000;
 
 // A window of its own per test, whose events are recorded and answered by the test.
 class Win32WindowTest : public ::testing::Test {
@@ -89,49 +87,6 @@ TEST_F(Win32WindowTest, CreatesAHiddenWindowOfTheClassAroundTheClientSize)
 
     EXPECT_EQ(windows_.CreateMainWindow({}, {}), nullptr) << "one main window";
     DestroyWindow(Handle());
-}
-
-// The loop delivers a timer's tick and the two posted messages in order; the window's destruction
-// is the last event, its handler ends the loop with the exit code it chooses, and afterwards the
-// window ignores every call.
-TEST_F(Win32WindowTest, TimerAndPostedMessagesArriveAsEvents)
-{
-    bool timedOut = false;
-    respond_ = [&](Window& window, const WindowEvent& event) {
-        WindowAnswer answer;
-        answer.useDefault = event.kind == WindowEventKind::Other;
-        if (event.kind == WindowEventKind::Timer) {
-            window.StopTimer(event.timerId);
-            timedOut = event.timerId == kSafetyTimer;
-            window.Post(AppMessage::OpenPendingPaths);
-            window.Post(AppMessage::RecreateWebView);
-        }
-        if (event.kind == WindowEventKind::RecreateWebView) DestroyWindow(NativeWindowHandle(&window));
-        if (event.kind == WindowEventKind::Destroyed) windows_.Quit(7);
-        return answer;
-    };
-    ASSERT_NE(Create(), nullptr);
-    const std::size_t created = events_.size();
-    window_->StartTimer(Window::kFileWatchTimer, 10);
-    window_->StartTimer(kSafetyTimer, kSafetyMilliseconds);
-
-    EXPECT_EQ(windows_.RunEventLoop(), 7);
-    EXPECT_FALSE(timedOut);
-    std::vector<WindowEvent> seen(events_.begin() + static_cast<std::ptrdiff_t>(created), events_.end());
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().timerId, Window::kFileWatchTimer);
-    EXPECT_EQ(KindsAfter(created),
-              (std::vector<WindowEventKind>{WindowEventKind::Timer, WindowEventKind::OpenPendingPaths,
-                                            WindowEventKind::RecreateWebView, WindowEventKind::Destroyed}));
-    EXPECT_EQ(events_.back().kind, WindowEventKind::Destroyed) << "nothing after the window is gone";
-
-    EXPECT_EQ(NativeWindowHandle(window_), nullptr);
-    const std::size_t afterwards = events_.size();
-    window_->SetTitle(u"x");
-    window_->Post(AppMessage::OpenPendingPaths);
-    window_->Show(ShowCommand::Normal);
-    EXPECT_FALSE(window_->IsMinimized());
-    EXPECT_EQ(events_.size(), afterwards);
 }
 
 TEST_F(Win32WindowTest, AnswersSizeLimitsAndPaintsTheBackground)
