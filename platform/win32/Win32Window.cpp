@@ -119,10 +119,10 @@ void Win32Window::MoveTo(WindowRect rect)
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32Window::FillClientArea(HDC context, Colour colour) const
+void Win32Window::FillClientArea(HWND hwnd, HDC context, Colour colour)
 {
     RECT client{};
-    if (context == nullptr || !GetClientRect(hwnd_, &client)) return;
+    if (context == nullptr || !GetClientRect(hwnd, &client)) return;
     const UniqueBrush brush(CreateSolidBrush(RGB(colour.red, colour.green, colour.blue)));
     if (brush != nullptr) FillRect(context, &client, brush.get());
 }

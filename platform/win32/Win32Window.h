@@ -38,8 +38,8 @@ public:
     void MoveTo(WindowRect rect) override;
 
 private:
-    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-    void FillClientArea(HDC context, Colour colour) const;
+    LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static void FillClientArea(HWND hwnd, HDC context, Colour colour);
 
     WindowEventHandler handler_;
     int startShowCommand_;

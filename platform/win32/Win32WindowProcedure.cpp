@@ -66,7 +66,7 @@ LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, 
     }
     if (window == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
 
-    const LRESULT result = window->Dispatch(message, wParam, lParam);
+    const LRESULT result = window->Dispatch(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         window->hwnd_ = nullptr;
@@ -74,18 +74,20 @@ LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, 
     return result;
 }
 
-LRESULT Win32Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+// The window is passed along rather than read from the object: a handler that destroys the window
+// while it handles a message leaves the object without one before the message is answered.
+LRESULT Win32Window::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (destroyed_ || !handler_) return DefWindowProcW(hwnd_, message, wParam, lParam);
+    if (destroyed_ || !handler_) return DefWindowProcW(hwnd, message, wParam, lParam);
 
     CopyData copyData;
     const WindowEvent event = EventForMessage(message, wParam, lParam, copyData);
     const WindowAnswer answer = handler_(*this, event);
     if (event.kind == WindowEventKind::Destroyed) destroyed_ = true;
-    if (answer.useDefault) return DefWindowProcW(hwnd_, message, wParam, lParam);
+    if (answer.useDefault) return DefWindowProcW(hwnd, message, wParam, lParam);
 
     if (event.kind == WindowEventKind::EraseBackground && answer.fillBackground) {
-        FillClientArea(reinterpret_cast<HDC>(wParam), *answer.fillBackground);
+        FillClientArea(hwnd, reinterpret_cast<HDC>(wParam), *answer.fillBackground);
     }
     if (event.kind == WindowEventKind::MinMaxInfo && answer.minimumTrackSize) {
         auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
