@@ -6,19 +6,8 @@
 #include "platform/chromium/ChromiumEventArgs.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/JsonText.h"
-#include "protocol/HostNames.h"
 
 namespace quillory::chromium {
-
-namespace {
-
-bool IsReaderUrl(std::string_view url)
-{
-    const std::string prefix = "https://" + std::string(kApplicationHostName) + "/";
-    return url.substr(0, prefix.size()) == prefix || url == "about:blank";
-}
-
-}  // namespace
 
 bool ChromiumWebMessageArgs::TryGetWebMessageAsString(std::u16string& message) const
 {
@@ -129,6 +118,14 @@ void ChromiumWebView::ForgetContext()
     messagesAfterCopy_.clear();
     ++copyGeneration_;
     ForgetPing();
+}
+
+// Any page of the reader's origin, or the blank page a fresh view shows.
+bool ChromiumWebView::IsReaderUrl(std::string_view url) const
+{
+    if (url == "about:blank") return true;
+    const std::string origin = ReaderOrigin();
+    return !origin.empty() && Origin(SplitUrl(url)) == origin;
 }
 
 // Some navigations never pass the request interception (blob: URLs, a dropped file, view-source):

@@ -1,6 +1,5 @@
 #include <nlohmann/json.hpp>
 
-#include "base/CaseMapping.h"
 #include "base/TextConversion.h"
 #include "platform/chromium/AssetFolder.h"
 #include "platform/chromium/Base64.h"
@@ -9,7 +8,6 @@
 #include "platform/chromium/HostMessageParts.h"
 #include "platform/chromium/JsonText.h"
 #include "platform/chromium/UrlParts.h"
-#include "protocol/HostNames.h"
 
 namespace quillory::chromium {
 
@@ -59,41 +57,12 @@ bool ReadBody(ReadableFile& file, std::string& body)
     }
 }
 
-// A '*' matches any run of characters, '/' included, as in the core's filters.
-bool MatchesPattern(std::u16string_view text, std::u16string_view pattern)
-{
-    std::size_t t = 0;
-    std::size_t p = 0;
-    std::size_t starAt = std::u16string_view::npos;
-    std::size_t resumeAt = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            starAt = p++;
-            resumeAt = t;
-        } else if (p < pattern.size() && LowerCaseUnit(pattern[p]) == LowerCaseUnit(text[t])) {
-            ++p;
-            ++t;
-        } else if (starAt != std::u16string_view::npos) {
-            p = starAt + 1;
-            t = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*') ++p;
-    return p == pattern.size();
-}
-
-bool HasSuffix(std::string_view text, std::string_view suffix)
-{
-    return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
-// The interception patterns also match other hosts whose paths contain our names, so every
-// request is judged on its parsed host. A main-frame document is a navigation: the core may cancel
-// it before anything is served.
+// A main-frame document is a navigation, which the handlers may cancel before anything is served.
+// The interception patterns also match other hosts whose paths hold the names they look for, so
+// every request is judged again: on its parsed host for the page's own parts and the mapped
+// folders, on the whole URL for the filters.
 void ChromiumWebView::OnRequestPaused(const nlohmann::json& params)
 {
     const std::string requestId = params.value("requestId", "");
@@ -112,12 +81,14 @@ void ChromiumWebView::OnRequestPaused(const nlohmann::json& params)
 
     const UrlParts parts = SplitUrl(url);
     if (parts.scheme != "https") return FailRequest(requestId, "BlockedByClient");
-    if (parts.host == kApplicationHostName && IsHostMessagePartPath(parts.path)) {
+    if (!reader_.host.empty() && parts.host == reader_.host && IsHostMessagePartPath(parts.path)) {
         return ServeHostMessagePart(requestId, parts.path);
     }
-    const auto folder = folders_.find(parts.host);
-    if (folder != folders_.end()) return ServeFromFolder(requestId, folder->second, method, parts.path);
-    if (HasSuffix(parts.host, kDocumentHostSuffix)) return ServeFromHandlers(requestId, url, method);
+    if (const std::u16string* folder = hosts_.FolderFor(parts.host)) {
+        return ServeFromFolder(requestId, *folder, method, parts.path);
+    }
+    const std::u16string wideUrl = Utf8ToWide(url);
+    if (hosts_.IsFiltered(wideUrl)) return ServeFromHandlers(requestId, wideUrl, method);
     FailRequest(requestId, "BlockedByClient");
 }
 
@@ -155,15 +126,10 @@ void ChromiumWebView::ServeWaitingParts()
 }
 
 // A request no handler answered, or one whose response cannot be sent, fails like an unknown host.
-void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std::string& url, const std::string& method)
+void ChromiumWebView::ServeFromHandlers(const std::string& requestId, const std::u16string& url,
+                                        const std::string& method)
 {
-    const std::u16string wideUrl = Utf8ToWide(url);
-    const bool filtered =
-        std::any_of(resourceFilters_.begin(), resourceFilters_.end(),
-                    [&wideUrl](const std::u16string& filter) { return MatchesPattern(wideUrl, filter); });
-    if (!filtered) return FailRequest(requestId, "BlockedByClient");
-
-    ChromiumResourceArgs args(wideUrl, Utf8ToWide(method));
+    ChromiumResourceArgs args(url, Utf8ToWide(method));
     Raise(onResourceRequested_, args, *this);
     if (state_ == State::Closed) return;
     const std::shared_ptr<ChromiumResourceResponse> response = args.Response();

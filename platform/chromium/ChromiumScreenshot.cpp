@@ -6,7 +6,6 @@
 
 #include "platform/chromium/JsonText.h"
 #include "platform/posix/AtomicFile.h"
-#include "protocol/HostNames.h"
 
 namespace quillory::chromium {
 
@@ -15,11 +14,11 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{250};
 
 // The reader page itself, not the blank page before it, and its current view complete.
-std::string SettledExpression()
+std::string SettledExpression(std::string_view readerOrigin)
 {
     return R"({"returnByValue":true,"expression":)" +
-           JsonString("document.documentElement.dataset.settled === 'true' && location.host === '" +
-                      std::string(kApplicationHostName) + "'") +
+           JsonString("document.documentElement.dataset.settled === 'true' && location.origin === " +
+                      JsonString(readerOrigin)) +
            "}";
 }
 
@@ -91,10 +90,12 @@ void ChromiumScreenshot::Poll()
 {
     const auto view = view_.lock();
     if (done_ || busy_ || sessionId_.empty() || view == nullptr) return;
+    const std::string readerOrigin = view->ReaderOrigin();
+    if (readerOrigin.empty()) return;
     busy_ = true;
     const std::weak_ptr<char> alive = alive_;
     view->Browser().Channel().Send(
-        "Runtime.evaluate", SettledExpression(), sessionId_, [this, alive](const DevToolsReply& reply) {
+        "Runtime.evaluate", SettledExpression(readerOrigin), sessionId_, [this, alive](const DevToolsReply& reply) {
             if (alive.expired()) return;
             busy_ = false;
             if (!reply.ok) return;

@@ -3,30 +3,20 @@
 #include <array>
 #include <utility>
 
-#include "base/CaseMapping.h"
 #include "base/TextConversion.h"
 #include "platform/chromium/ChromiumWebView.h"
 #include "platform/chromium/JsonText.h"
 #include "platform/chromium/WebViewShimSource.h"
-#include "protocol/HostNames.h"
 
 namespace quillory::chromium {
 
 namespace {
 
-// Every permission name this browser accepts for an override; each is denied for the reader's
+// Every permission name this browser accepts for an override; each is denied for the page's
 // origin before the page loads, since no event would let us refuse a request as it comes.
 constexpr std::array<std::string_view, 9> kDeniedPermissions = {"geolocation", "notifications",  "camera",
                                                                 "microphone",  "clipboard-read", "clipboard-write",
                                                                 "midi",        "idle-detection", "display-capture"};
-
-std::string FetchPatterns()
-{
-    const std::string application = "https://" + std::string(kApplicationHostName) + "/*";
-    const std::string documents = "https://*" + std::string(kDocumentHostSuffix) + "/*";
-    return R"({"patterns":[{"urlPattern":)" + JsonString(application) + R"(},{"urlPattern":)" + JsonString(documents) +
-           R"(},{"urlPattern":"*","resourceType":"Document"}]})";
-}
 
 }  // namespace
 
@@ -100,7 +90,8 @@ void ChromiumWebView::Attach()
 // Runtime.enable must come before the first navigation, or new documents get no binding. The
 // page's session and the browser answer independently of each other, so the view is ready only
 // once every step has been answered; a failed step of the page's own preparation fails the start.
-// Permission names the browser does not know are no reason to fail.
+// Until hosts are mapped or filtered, only documents are intercepted, so that every navigation is
+// offered to the handlers.
 void ChromiumWebView::Prepare()
 {
     struct Progress {
@@ -117,7 +108,7 @@ void ChromiumWebView::Prepare()
         };
     };
 
-    SendToPage("Fetch.enable", FetchPatterns(), step(true));
+    SendToPage("Fetch.enable", hosts_.InterceptionParams(), step(true));
     SendToPage("Page.enable", "", step(true));
     SendToPage("Runtime.addBinding", R"({"name":"__qlHostPost"})", step(true));
     SendToPage("Runtime.addBinding", R"({"name":"__qlHostNewWindow"})", step(true));
@@ -126,13 +117,6 @@ void ChromiumWebView::Prepare()
     SendToPage("Runtime.enable", "", step(true));
 
     DevToolsPipe& channel = browser_->Channel();
-    const std::string origin = JsonString("https://" + std::string(kApplicationHostName));
-    for (const std::string_view permission : kDeniedPermissions) {
-        channel.Send(
-            "Browser.setPermission",
-            R"({"permission":{"name":)" + JsonString(permission) + R"(},"setting":"denied","origin":)" + origin + "}",
-            {}, step(false));
-    }
     channel.Send("Browser.setDownloadBehavior", R"({"behavior":"deny","eventsEnabled":true})", {}, step(true));
     // Whatever opens a target the page did not stop is resumed and closed at once: closing it
     // while it waits would hang the page that opened it.
@@ -157,12 +141,29 @@ void ChromiumWebView::FinishStart(HResult result)
     completed(result, Failed(result) ? nullptr : shared_from_this());
 }
 
+// The page sent to is the reader: its origin has its permissions denied before the navigation
+// reaches the browser, which takes commands in the order they come.
 HResult ChromiumWebView::Navigate(std::u16string_view uri)
 {
     if (state_ != State::Ready) return kFail;
+    const std::string url = WideToUtf8(uri);
     readerUrl_ = uri;
-    const std::uint64_t sent = SendToPage("Page.navigate", R"({"url":)" + JsonString(WideToUtf8(uri)) + "}");
+    reader_ = SplitUrl(url);
+    DenyPermissions(ReaderOrigin());
+    const std::uint64_t sent = SendToPage("Page.navigate", R"({"url":)" + JsonString(url) + "}");
     return sent == 0 ? kFail : kOk;
+}
+
+// Permission names the browser does not know are refused by it, and change nothing.
+void ChromiumWebView::DenyPermissions(const std::string& origin)
+{
+    if (origin.empty() || origin == deniedOrigin_) return;
+    deniedOrigin_ = origin;
+    for (const std::string_view permission : kDeniedPermissions) {
+        browser_->Channel().Send("Browser.setPermission", R"({"permission":{"name":)" + JsonString(permission) +
+                                                              R"(},"setting":"denied","origin":)" + JsonString(origin) +
+                                                              "}");
+    }
 }
 
 // Visible again means running again; hiding alone changes nothing, the window does that.
@@ -200,12 +201,23 @@ void ChromiumWebView::Close()
 
 void ChromiumWebView::SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder)
 {
-    folders_[WideToUtf8(LowerCase(host))] = std::u16string(folder);
+    hosts_.MapFolder(host, folder);
+    UpdateInterception();
 }
 
 void ChromiumWebView::AddWebResourceRequestedFilter(std::u16string_view uriPattern)
 {
-    resourceFilters_.emplace_back(uriPattern);
+    hosts_.AddFilter(uriPattern);
+    UpdateInterception();
+}
+
+// Hosts are named once the view is ready, before its first navigation. Enabling again replaces
+// the patterns at once, before any navigation sent after it; a view not yet attached sends them
+// with its first patterns.
+void ChromiumWebView::UpdateInterception()
+{
+    if (sessionId_.empty() || state_ == State::Failed || state_ == State::Closed) return;
+    SendToPage("Fetch.enable", hosts_.InterceptionParams());
 }
 
 void ChromiumWebView::AddWebMessageReceived(WebViewHandler<WebMessageReceivedArgs> handler)

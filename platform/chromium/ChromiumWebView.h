@@ -12,6 +12,8 @@
 
 #include "platform/WebView.h"
 #include "platform/chromium/ChromiumBrowser.h"
+#include "platform/chromium/UrlParts.h"
+#include "platform/chromium/ViewHosts.h"
 
 namespace quillory::chromium {
 
@@ -45,6 +47,8 @@ public:
     const std::string& TargetId() const { return targetId_; }
     // For the window services of this platform, which speak to the same browser.
     ChromiumBrowser& Browser() { return *browser_; }
+    // The origin of the page the view was last sent to; empty before the first navigation.
+    std::string ReaderOrigin() const { return Origin(reader_); }
 
     // The title the page must keep, whatever it writes itself (the window shows the page's title).
     void SetDocumentTitle(std::u16string_view title);
@@ -103,11 +107,14 @@ private:
     void Prepare();
     void FinishStart(HResult result);
     void ListenToBrowser();
+    void UpdateInterception();
+    void DenyPermissions(const std::string& origin);
 
     // ChromiumHostMessages.cpp
     bool CanDeliver(std::string_view json) const;
 
     // ChromiumPageEvents.cpp
+    bool IsReaderUrl(std::string_view url) const;
     void OnBindingCalled(const nlohmann::json& params);
     void OnContextCreated(const nlohmann::json& params);
     void OnFrameNavigated(const nlohmann::json& params);
@@ -125,7 +132,7 @@ private:
                          const std::string& path);
     void ServeHostMessagePart(const std::string& requestId, const std::string& path);
     void ServeWaitingParts();
-    void ServeFromHandlers(const std::string& requestId, const std::string& url, const std::string& method);
+    void ServeFromHandlers(const std::string& requestId, const std::u16string& url, const std::string& method);
     void Fulfil(const std::string& requestId, int status, std::string_view headersJson, std::string_view body);
     void FulfilNotFound(const std::string& requestId);
     void FailRequest(const std::string& requestId, std::string_view reason);
@@ -151,7 +158,9 @@ private:
     std::string targetId_;
     std::string sessionId_;
     std::int64_t contextId_ = 0;  // the main frame's default context; 0 while there is none
-    std::u16string readerUrl_;    // the last page the core navigated to
+    std::u16string readerUrl_;    // the last page the view was sent to
+    UrlParts reader_;             // the same, taken apart
+    std::string deniedOrigin_;    // the last origin whose permissions were denied
     bool pageClosed_ = false;
     bool suspended_ = false;
     std::u16string title_;
@@ -165,8 +174,7 @@ private:
     bool reportedUnresponsive_ = false;
     std::uint64_t pingGeneration_ = 0;  // a reply from before the page last changed counts for nothing
 
-    std::map<std::string, std::u16string> folders_;  // lower-case host name -> folder
-    std::vector<std::u16string> resourceFilters_;
+    ViewHosts hosts_;
     // A large message is fetched by the page in parts, each a slice of the one shared message; its
     // memory goes once every part has been served.
     struct HostMessagePart {

@@ -17,8 +17,8 @@ std::string LowerAscii(std::string_view text)
 
 }  // namespace
 
-// The host is what follows the last '@' of the authority, so "https://app.quillory.invalid@x/"
-// names x, as the browser reads it.
+// The host is what follows the last '@' of the authority, so "https://reader.example@x/" names x,
+// as the browser reads it.
 UrlParts SplitUrl(std::string_view url)
 {
     UrlParts parts;
@@ -32,7 +32,10 @@ UrlParts SplitUrl(std::string_view url)
     const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
     std::string_view authority = rest.substr(0, authorityEnd);
     if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    // A port follows the last ':' that is not inside an IPv6 address's brackets.
+    if (const std::size_t colon = authority.rfind(':');
+        colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        parts.port = authority.substr(colon + 1);
         authority = authority.substr(0, colon);
     }
     parts.host = LowerAscii(authority);
@@ -40,6 +43,15 @@ UrlParts SplitUrl(std::string_view url)
     const std::string_view path = afterAuthority.substr(0, afterAuthority.find_first_of("?#"));
     parts.path.assign(path.empty() ? std::string_view("/") : path);
     return parts;
+}
+
+// A scheme's default port is left out, as the browser writes its URLs.
+std::string Origin(const UrlParts& url)
+{
+    if (url.host.empty()) return {};
+    const bool defaultPort =
+        url.port.empty() || (url.scheme == "https" && url.port == "443") || (url.scheme == "http" && url.port == "80");
+    return url.scheme + "://" + url.host + (defaultPort ? "" : ":" + url.port);
 }
 
 }  // namespace quillory::chromium

@@ -10,9 +10,14 @@ namespace quillory::chromium {
 struct UrlParts {
     std::string scheme;
     std::string host;
+    std::string port;  // empty when the URL names none
     std::string path;
 };
 
 UrlParts SplitUrl(std::string_view url);
+
+// "scheme://host[:port]" as the browser writes it, or empty for a URL without a host (about:blank,
+// data:).
+std::string Origin(const UrlParts& url);
 
 }  // namespace quillory::chromium

@@ -19,6 +19,7 @@
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "protocol/HostNames.h"
 #include "tests/adapter/ScopedVariable.h"
 #include "tests/adapter/TemporaryFolder.h"
 #include "tests/fakes/FakeWindow.h"
@@ -29,9 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The view knows the hosts it serves only from the calls it gets: these differ from the program's
+// own, so a view that kept a copy of those would serve nothing here.
+constexpr std::string_view kReaderHost = "reader.view-test.invalid";
+constexpr std::string_view kPictureSuffix = ".pictures.view-test.invalid";
+static_assert(kReaderHost != kApplicationHostName && kPictureSuffix != kDocumentHostSuffix);
+const std::u16string kReaderPage = u"https://" + Utf8ToWide(kReaderHost) + u"/test.html";
+
 // Everything a page can ask of its host, echoed back as strings: each message it receives, the
-// outcome of window.open, and the status of a request for a path outside the assets folder. A
-// message with "hang" set stops it answering for good.
+// outcome of window.open, the status of a request for a path outside the assets folder, a picture
+// the host's handler serves, and the state of a permission. A message with "hang" set stops it
+// answering for good.
 constexpr std::string_view kTestPage = R"(<!doctype html><title>page title</title>
 <script type="module" src="js/test.mjs"></script>)";
 constexpr std::string_view kTestScript = R"(
@@ -43,9 +52,12 @@ chrome.webview.addEventListener('message', (e) => {
 });
 post('open ' + String(window.open('https://example.com/')));
 fetch('/%2E%2E/secret.txt').then((r) => post('outside ' + r.status), () => post('outside failed'));
-fetch('https://d1.docs.quillory.invalid/pic.png').then((r) => r.text()).then((t) => post('image ' + t), () => post('image failed'));
+fetch('https://d1.pictures.view-test.invalid/pic.png').then((r) => r.text()).then((t) => post('image ' + t), () => post('image failed'));
+navigator.permissions.query({ name: 'geolocation' }).then((s) => post('geolocation ' + s.state), () => post('geolocation failed'));
 post('ready');
 )";
+// The messages the page sends by itself, before any from the host.
+constexpr std::size_t kPageMessages = 5;
 
 // A real headless browser started through the runtime, with a fresh profile and assets folder,
 // on the program's loop; the loop gives up after a bounded time and the browser is always stopped.
@@ -76,6 +88,13 @@ protected:
     }
 
     std::u16string Wide(const fs::path& path) { return posix::WideFromPathBytes(path.string()); }
+
+    // Maps the reader host to the assets folder and sends the view there.
+    void OpenReaderPage()
+    {
+        view_->SetVirtualHostNameToFolderMapping(Utf8ToWide(kReaderHost), Wide(root_ / "assets"));
+        ASSERT_EQ(view_->Navigate(kReaderPage), kOk);
+    }
 
     // Runs the loop until the view is ready to navigate, or fails.
     bool StartView(std::u16string_view moreArguments = {},
@@ -142,27 +161,29 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     Listen();
     std::vector<std::string> newWindows;
     view_->AddNewWindowRequested([&newWindows](NewWindowRequestedArgs&) { newWindows.emplace_back("requested"); });
-    view_->AddWebResourceRequestedFilter(u"https://*.docs.quillory.invalid/*");
-    view_->AddWebResourceRequested([this](WebResourceRequestedArgs& args) {
+    std::vector<std::string> requested;
+    view_->AddWebResourceRequestedFilter(u"https://*" + Utf8ToWide(kPictureSuffix) + u"/*");
+    view_->AddWebResourceRequested([this, &requested](WebResourceRequestedArgs& args) {
+        requested.push_back(WideToUtf8(args.Uri()));
         Write(root_ / "pic.png", "picture bytes");
         SystemError error = 0;
         args.SetResponse(
             environment_->CreateWebResourceResponse(files_.OpenForReading(Wide(root_ / "pic.png"), error), 200, u"OK",
                                                     u"Content-Type: image/png\r\nAccess-Control-Allow-Origin: *"));
     });
-    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
     view_->SetDocumentTitle(u"Host title \u2713");
-    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
+    OpenReaderPage();
 
-    RunUntilMessages(4);
+    RunUntilMessages(kPageMessages);
     ASSERT_FALSE(timedOut_) << ::testing::PrintToString(messages_);
-    // The two fetches may finish in either order; the rest is the page's own order.
-    ASSERT_EQ(messages_.size(), 4u) << ::testing::PrintToString(messages_);
+    // The answers may come in any order; the rest is the page's own order.
+    ASSERT_EQ(messages_.size(), kPageMessages) << ::testing::PrintToString(messages_);
     EXPECT_EQ(messages_[0], "open null");
     EXPECT_EQ(messages_[1], "ready");
-    std::vector<std::string> fetched(messages_.begin() + 2, messages_.end());
-    std::sort(fetched.begin(), fetched.end());
-    EXPECT_EQ(fetched, (std::vector<std::string>{"image picture bytes", "outside 404"}));
+    std::vector<std::string> answers(messages_.begin() + 2, messages_.end());
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"geolocation denied", "image picture bytes", "outside 404"}));
+    EXPECT_EQ(requested, std::vector<std::string>{"https://d1.pictures.view-test.invalid/pic.png"});
     EXPECT_EQ(newWindows.size(), 1u);
 
     // Large ones travel by reference, in parts served one after another, whether the view copies the
@@ -175,9 +196,9 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     view_->PostWebMessageAsJson(big);
     view_->PostOwnedWebMessageAsJson(std::move(keptBuffer));
     view_->PostWebMessageAsJson(R"({"n":4,"text":"\u2028\"q\"\r\n"})");
-    RunUntilMessages(8);
+    RunUntilMessages(kPageMessages + 4);
     ASSERT_FALSE(timedOut_);
-    EXPECT_EQ(std::vector<std::string>(messages_.begin() + 4, messages_.end()),
+    EXPECT_EQ(std::vector<std::string>(messages_.begin() + kPageMessages, messages_.end()),
               (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 9437184 Host title \u2713",
                                         "got 3 5242887 Host title \u2713", "got 4 6 Host title \u2713"}));
 }
@@ -189,11 +210,10 @@ TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
     std::vector<std::string> navigations;
     view_->AddNavigationStarting([&navigations](NavigationStartingArgs& args) {
         navigations.push_back(WideToUtf8(args.Uri()));
-        if (args.Uri().find(u"app.quillory.invalid") == std::u16string::npos) args.Cancel();
+        if (args.Uri() != kReaderPage) args.Cancel();
     });
-    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
-    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
-    RunUntilMessages(4);
+    OpenReaderPage();
+    RunUntilMessages(kPageMessages);
     ASSERT_FALSE(timedOut_);
 
     ASSERT_EQ(view_->Navigate(u"https://example.com/elsewhere"), kOk);
@@ -201,8 +221,7 @@ TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)
     RunUntilMessages(messages_.size() + 1);
     ASSERT_FALSE(timedOut_);
     EXPECT_EQ(messages_.back(), "got 1 0 page title");
-    EXPECT_EQ(navigations,
-              (std::vector<std::string>{"https://app.quillory.invalid/test.html", "https://example.com/elsewhere"}));
+    EXPECT_EQ(navigations, (std::vector<std::string>{WideToUtf8(kReaderPage), "https://example.com/elsewhere"}));
 }
 
 // A page stuck in a loop is reported once as unresponsive, and a working page never is; the core
@@ -213,9 +232,8 @@ TEST_F(ChromiumWebViewTest, APageThatStopsAnsweringIsReportedOnceAsUnresponsive)
     Listen();
     std::vector<ProcessFailedKind> failures;
     view_->AddProcessFailed([&failures](ProcessFailedArgs& args) { failures.push_back(args.Kind()); });
-    view_->SetVirtualHostNameToFolderMapping(u"app.quillory.invalid", Wide(root_ / "assets"));
-    ASSERT_EQ(view_->Navigate(u"https://app.quillory.invalid/test.html"), kOk);
-    RunUntilMessages(4);
+    OpenReaderPage();
+    RunUntilMessages(kPageMessages);
     ASSERT_FALSE(timedOut_);
 
     view_->WatchResponsiveness(400ms);
