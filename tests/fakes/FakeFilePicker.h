@@ -9,7 +9,8 @@
 namespace quillory::testing {
 
 // Completes at once with `answer` when one is set, like a modal picker; otherwise stays open
-// until the test calls Complete.
+// until the test calls Complete. While one stays open, another is refused at once as closed, so
+// that every completion still runs exactly once.
 class FakeFilePicker final : public FilePicker {
 public:
     std::optional<FilePickerResult> answer;
@@ -21,6 +22,10 @@ public:
         requests.push_back(request);
         if (answer) {
             completed(*answer);
+            return;
+        }
+        if (IsOpen()) {
+            completed(FilePickerResult{FilePickerOutcome::Closed, {}});
             return;
         }
         pending = std::move(completed);

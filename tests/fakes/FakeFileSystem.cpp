@@ -86,6 +86,11 @@ void FakeFileSystem::AddFile(std::u16string_view path, std::string contents, std
 
 void FakeFileSystem::Remove(std::u16string_view path) { entries_.erase(Key(path)); }
 
+void FakeFileSystem::SetWriteTime(std::u16string_view path, std::uint64_t writeTime)
+{
+    entries_.at(Key(path)).writeTime = writeTime;
+}
+
 FakeFileSystem::Faults& FakeFileSystem::FaultsFor(std::u16string_view path) { return entries_.at(Key(path)).faults; }
 
 FakeFileSystem::Entry* FakeFileSystem::Find(std::u16string_view path, SystemError& error)
@@ -136,12 +141,29 @@ std::unique_ptr<ReadableFile> FakeFileSystem::OpenForReading(std::u16string_view
         error = *entry->faults.open;
         return nullptr;
     }
+    // As on Windows, a folder cannot be opened as a file.
+    if (entry->isDirectory) {
+        error = kAccessDenied;
+        return nullptr;
+    }
     return std::make_unique<FakeReadableFile>(entry->contents, entry->faults, readCalls);
 }
 
-bool FakeFileSystem::CreateFolders(std::u16string_view path, SystemError&)
+// A file in the way fails the call, as on Windows: where the folder itself should be, and where
+// one of its parents should be.
+bool FakeFileSystem::CreateFolders(std::u16string_view path, SystemError& error)
 {
-    AddFolder(path);
+    const std::u16string normal = LexicallyNormal(path, syntax_);
+    for (std::u16string prefix = normal;; prefix = ParentFolder(prefix, syntax_)) {
+        const auto found = entries_.find(Key(prefix));
+        if (found != entries_.end() && !found->second.isDirectory) {
+            error = prefix == normal ? kAlreadyExists : kPathNotFound;
+            return false;
+        }
+        const std::u16string parent = ParentFolder(prefix, syntax_);
+        if (parent.empty() || parent == prefix) break;
+    }
+    AddFolder(normal);
     return true;
 }
 
@@ -160,6 +182,7 @@ std::u16string FakeFileSystem::DescribeError(SystemError error) const
     case kSharingViolation:
         return u"The process cannot access the file because it is being used by another process. \r\n";
     case kCrcError: return u"Data error (cyclic redundancy check).\r\n";
+    case kAlreadyExists: return u"Cannot create a file when that file already exists.\r\n";
     default: return {};
     }
 }

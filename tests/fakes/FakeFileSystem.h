@@ -20,6 +20,7 @@ public:
     static constexpr SystemError kAccessDenied = 5;
     static constexpr SystemError kSharingViolation = 32;
     static constexpr SystemError kCrcError = 23;
+    static constexpr SystemError kAlreadyExists = 183;
 
     struct Faults {
         std::optional<SystemError> attributes;  // GetAttributes and CanonicalPath fail with it
@@ -36,6 +37,7 @@ public:
     void AddFolder(std::u16string_view path);
     void AddFile(std::u16string_view path, std::string contents, std::uint64_t writeTime = 1);
     void Remove(std::u16string_view path);
+    void SetWriteTime(std::u16string_view path, std::uint64_t writeTime);
     Faults& FaultsFor(std::u16string_view path);
 
     int readCalls = 0;

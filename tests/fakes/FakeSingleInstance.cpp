@@ -82,6 +82,7 @@ std::u16string FakeSingleInstance::ProcessImagePath(std::uint32_t id)
     for (const FakePeer& peer : peers) {
         if (peer.window.processId == id) return peer.image;
     }
+    if (id == processId) return executablePath;
     return {};
 }
 

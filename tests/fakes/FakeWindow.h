@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,10 @@
 
 namespace quillory::testing {
 
-// Records every call the application makes on its window.
+// Records every call the application makes on its window. Posted messages and running timers also
+// wait for a loop in virtual time, which turns only when a test calls RunOneTurn; most tests raise
+// the events they want themselves instead. Once Destroyed has been raised, no event follows and
+// calls change nothing but the record.
 class FakeWindow final : public Window {
 public:
     std::u16string title;
@@ -40,8 +45,22 @@ public:
     void MoveTo(WindowRect outer) override;
     WindowAnswer Raise(const WindowEvent& event);
 
+    bool destroyed = false;
+    // Delivers the oldest posted message, or else moves virtual time on to the next timer due and
+    // fires it; false when nothing waits.
+    bool RunOneTurn();
+
 private:
+    struct RunningTimer {
+        std::uint64_t period = 0;
+        std::uint64_t due = 0;
+    };
+
     void Record(std::string call);
+
+    std::deque<AppMessage> posted_;
+    std::map<std::uint32_t, RunningTimer> timers_;
+    std::uint64_t now_ = 0;
 };
 
 }  // namespace quillory::testing

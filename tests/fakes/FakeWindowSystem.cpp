@@ -13,6 +13,7 @@ Window* FakeWindowSystem::CreateMainWindow(const MainWindowOptions& options, Win
                    std::to_string(c.blue) + " icon " + std::to_string(options.iconResource));
     if (failCreation) return nullptr;
     created = true;
+    window.size = options.clientSize;
     window.handler = std::move(handler);
     // A system reports the first size while the window is being created.
     WindowEvent resized;
