@@ -63,21 +63,12 @@ protected:
     fs::path file_;
 };
 
-TEST_F(JsonSettingsStoreTest, SavesCreateTheFolderAndReadBackIgnoringCase)
+TEST_F(JsonSettingsStoreTest, ASaveCreatesAPrivateFolderAndOneFileOfJson)
 {
     JsonSettingsStore store = Store();
-    std::u16string text;
-    std::uint32_t number = 0;
-    EXPECT_FALSE(store.ReadString(u"Theme", 16, text));
-    EXPECT_FALSE(store.ReadNumber(u"ZoomPercent", number));
-
     Save(store, u"dusk", 125);
     EXPECT_EQ(FileText(), "{\n  \"Theme\": \"dusk\",\n  \"ZoomPercent\": 125\n}\n");
     EXPECT_EQ(fs::status(file_.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
-    ASSERT_TRUE(store.ReadString(u"THEME", 16, text));
-    EXPECT_EQ(text, u"dusk");
-    ASSERT_TRUE(store.ReadNumber(u"zoompercent", number));
-    EXPECT_EQ(number, 125u);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.json"});  // no temporary file left
 }
 

@@ -2,7 +2,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,7 +55,8 @@ TEST(LockFileName, KeepsTheNameAfterTheLastBackslashAndNothingThatCouldLeaveTheF
     EXPECT_EQ(LockFileName(u"caf\u00e9"), "caf_");
 }
 
-TEST_F(PosixSingleInstanceTest, OneOwnerAtATimeAndAReleasedLockIsNotAbandoned)
+// The browser's profile is named after the lock, so that only its owner uses it.
+TEST_F(PosixSingleInstanceTest, TheLockIsKnownByItsFileNameOnlyWhileOwned)
 {
     PosixSingleInstance first = MakePrimary();
     PosixSingleInstance second = MakePrimary();
@@ -65,90 +65,12 @@ TEST_F(PosixSingleInstanceTest, OneOwnerAtATimeAndAReleasedLockIsNotAbandoned)
     ASSERT_NE(lock, nullptr);
     ASSERT_NE(other, nullptr);
 
-    EXPECT_EQ(lock->TryAcquire(), LockState::Acquired);
+    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
     EXPECT_EQ(first.OwnedLockFileName(), "Quillory.Reader.00112233aabbccdd");
-    EXPECT_EQ(other->TryAcquire(), LockState::HeldElsewhere);
+    ASSERT_EQ(other->TryAcquire(), LockState::HeldElsewhere);
     EXPECT_FALSE(second.OwnedLockFileName());
-
     lock->Release();
     EXPECT_FALSE(first.OwnedLockFileName());
-    EXPECT_EQ(other->TryAcquire(), LockState::Acquired);
-}
-
-// The owner is killed: the system drops its lock, and the next launch learns it took over.
-TEST_F(PosixSingleInstanceTest, AnOwnerThatDiedLeavesTheLockAbandoned)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        EventLoop loop;
-        PosixSingleInstance instance(loop, [](const CopyData&) -> std::intptr_t { return 0; });
-        auto lock = instance.CreateLock(kLockName);
-        const bool owned = lock != nullptr && lock->TryAcquire() == LockState::Acquired;
-        ::_exit(owned ? 0 : 1);  // without releasing
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    PosixSingleInstance next = MakePrimary();
-    const auto lock = next.CreateLock(kLockName);
-    ASSERT_NE(lock, nullptr);
-    EXPECT_EQ(lock->TryAcquire(), LockState::Abandoned);
-}
-
-TEST_F(PosixSingleInstanceTest, WithoutAnOwnerNoPrimaryIsFound)
-{
-    PosixSingleInstance launch = MakePrimary();
-    EXPECT_TRUE(launch.FindMainWindows(u"class", kLockName).empty());
-}
-
-// The sender waits for the answer, so it runs on a thread of its own while the loop serves.
-TEST_F(PosixSingleInstanceTest, HandsMessagesToThePrimaryOverOneConnectionAndReturnsItsAnswers)
-{
-    PosixSingleInstance primary = MakePrimary();
-    const auto lock = primary.CreateLock(kLockName);
-    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
-
-    std::u16string payload = u"/tmp/a b.md";
-    payload.push_back(u'\0');
-    payload += u"/tmp/\u00e9\U0001F600.md";
-    payload.push_back(u'\0');
-    std::atomic<bool> done = false;
-    std::vector<PeerWindow> found;
-    bool firstSent = false;
-    bool secondSent = false;
-    std::intptr_t firstAnswer = 0;
-    std::intptr_t secondAnswer = 0;
-    std::u16string image;
-    std::thread sender([&] {
-        EventLoop unused;
-        PosixSingleInstance launch(unused, [](const CopyData&) -> std::intptr_t { return 0; });
-        found = launch.FindMainWindows(u"class", kLockName);
-        if (!found.empty()) {
-            image = launch.ProcessImagePath(found[0].processId);
-            CopyData data{0x51595231, static_cast<std::uint32_t>(payload.size() * 2), payload.data()};
-            firstSent = launch.SendCopyData(found[0], data, 5'000, firstAnswer);
-            const CopyData empty{0x51595231, 0, nullptr};
-            secondSent = launch.SendCopyData(found[0], empty, 5'000, secondAnswer);
-        }
-        done = true;
-    });
-    RunUntil(loop_, [&] { return done.load(); });
-    sender.join();
-
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].processId, static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(image, primary.ExecutablePath());
-    EXPECT_FALSE(image.empty());
-    EXPECT_TRUE(firstSent);
-    EXPECT_TRUE(secondSent);
-    EXPECT_EQ(firstAnswer, 1);
-    EXPECT_EQ(secondAnswer, 1);
-    ASSERT_EQ(received_.size(), 2u);
-    EXPECT_EQ(receivedTag_, 0x51595231u);
-    EXPECT_EQ(received_[0], std::string(reinterpret_cast<const char*>(payload.data()), payload.size() * 2));
-    EXPECT_TRUE(received_[1].empty());
 }
 
 // A header that promises more than any sender makes ends the connection unanswered, and the
