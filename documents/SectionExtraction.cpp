@@ -61,7 +61,7 @@ int Text(MD_TEXTTYPE, const MD_CHAR* text, MD_SIZE size, void* userdata)
     if (!scan.inHeading || scan.textSeen) return 0;
     const char* begin = scan.input.data();
     const char* end = begin + scan.input.size();
-    const std::less_equal<const char*> notAfter;
+    const std::less_equal<> notAfter;
     if (!notAfter(begin, text) || !notAfter(text + size, end)) return 0;
     const auto offset = static_cast<std::size_t>(text - begin);
     const std::size_t lineFeed = offset == 0 ? std::string_view::npos : scan.input.rfind('\n', offset - 1);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -55,10 +56,9 @@ double ZoomIn(double current)
 
 double ZoomOut(double current)
 {
-    for (auto level = ZoomSteps.rbegin(); level != ZoomSteps.rend(); ++level) {
-        if (*level < current - kZoomTolerance) return *level;
-    }
-    return ZoomSteps.front();
+    const auto lower = std::find_if(ZoomSteps.rbegin(), ZoomSteps.rend(),
+                                    [current](double level) { return level < current - kZoomTolerance; });
+    return lower != ZoomSteps.rend() ? *lower : ZoomSteps.front();
 }
 
 std::optional<double> ZoomFor(std::u16string_view argument, double current)

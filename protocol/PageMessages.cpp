@@ -130,7 +130,8 @@ void QuilloryApp::SendDocument(const DocumentTab& tab, LoadedDocument& document)
     char* text = message.data();
     std::memmove(text + htmlStart, text, htmlSize);
     char* end = WriteJsonString({text + htmlStart, htmlSize}, text + head.size());
-    std::memcpy(text, head.data(), head.size());
+    // Pieces of a buffer with its own length, not C strings: nothing here is terminated.
+    std::memcpy(text, head.data(), head.size());  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(end, kTail.data(), kTail.size());
     PostToPage(std::move(message));
 }

@@ -32,7 +32,7 @@ void QuilloryApp::ShowOpenDialog()
     request.defaultExtension = kDefaultExtension;
 
     filePickerOpen = true;
-    instance.filePicker.Show(request, [this](FilePickerResult result) {
+    instance.filePicker.Show(request, [this](const FilePickerResult& result) {
         filePickerOpen = false;
         if (result.outcome == FilePickerOutcome::Unavailable) {
             SendStatus(kPickerUnavailable, kErrorTone);

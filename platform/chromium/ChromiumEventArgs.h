@@ -91,7 +91,7 @@ private:
 template <typename Args, typename View>
 void Raise(const std::vector<WebViewHandler<Args>>& handlers, std::type_identity_t<Args>& args, const View& view)
 {
-    const auto copy = handlers;
+    const auto copy = handlers;  // NOLINT(performance-unnecessary-copy-initialization)
     for (const auto& handler : copy) {
         if (view.CurrentState() == View::State::Closed) return;
         handler(args);

@@ -60,7 +60,7 @@ void ChromiumWebView::PostOwnedWebMessageAsJson(HtmlBuffer json)
     if (CanDeliver(json.view())) SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
 }
 
-void ChromiumWebView::SendInParts(std::shared_ptr<const HtmlBuffer> json)
+void ChromiumWebView::SendInParts(const std::shared_ptr<const HtmlBuffer>& json)
 {
     std::string urls = "[";
     for (std::size_t offset = 0; offset < json->size(); offset += kHostMessagePartBytes) {
@@ -107,7 +107,7 @@ bool ChromiumWebView::CopyTextToClipboard(std::u16string_view text)
     const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
     const std::uint64_t generation = copyGeneration_;
     const auto current = [weak, generation]() -> std::shared_ptr<ChromiumWebView> {
-        const auto view = weak.lock();
+        auto view = weak.lock();
         if (view == nullptr || view->state_ != State::Ready || view->copyGeneration_ != generation) return nullptr;
         return view;
     };

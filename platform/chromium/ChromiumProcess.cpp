@@ -174,6 +174,7 @@ std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& la
 
     std::vector<std::string> line = ChromiumCommandLine(launch);
     std::vector<char*> argv;
+    argv.reserve(line.size() + 1);
     for (std::string& argument : line) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

@@ -140,7 +140,7 @@ private:
     // ChromiumHostMessages.cpp
     void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
                     DevToolsPipe::ReplyHandler onReply = {});
-    void SendInParts(std::shared_ptr<const HtmlBuffer> json);
+    void SendInParts(const std::shared_ptr<const HtmlBuffer>& json);
     void FinishCopy();
 
     // Sends on the page's session; 0 when the channel refused.

@@ -20,7 +20,7 @@ public:
         chromium::ChromiumWindowSystem& windows = windows_;
         const std::function<void()> fail = fail_;
         const HResult result = inner_->CreateController(
-            parent, [&windows, fail, completed](HResult made, std::shared_ptr<WebViewController> controller) {
+            parent, [&windows, fail, completed](HResult made, const std::shared_ptr<WebViewController>& controller) {
                 const auto view = std::dynamic_pointer_cast<chromium::ChromiumWebView>(controller);
                 const HResult answer = completed(made, controller);
                 if (Failed(made) || view == nullptr) {

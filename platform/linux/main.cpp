@@ -25,6 +25,7 @@ std::optional<std::string> ScreenshotFile()
 int main(int argc, char** argv)
 {
     std::vector<std::u16string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) arguments.push_back(quillory::posix::WideFromPathBytes(argv[i]));
 
     quillory::posix::UseLargePagesForLargeBuffers();

@@ -76,6 +76,7 @@ int StartProcess(const std::vector<std::string>& arguments, bool captureOutput, 
     }
 
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;

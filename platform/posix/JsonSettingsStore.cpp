@@ -101,7 +101,8 @@ void PutMember(Json& object, std::u16string_view name, Json value)
         if (!EqualIgnoringAsciiCase(member, key)) {
             updated.emplace(member, std::move(existing));
         } else if (!placed) {
-            updated.emplace(key, std::move(value));
+            // Moved from once only: `placed` keeps the branch and the tail below from running again.
+            updated.emplace(key, std::move(value));  // NOLINT(bugprone-use-after-move)
             placed = true;
         }
     }
@@ -167,7 +168,7 @@ JsonSettingsStore JsonSettingsStore::ForCurrentUser()
     return JsonSettingsStore(*configFolder + u"/Quillory/settings.json");
 }
 
-JsonSettingsStore::JsonSettingsStore(std::u16string file) : file_(PathBytesFromWide(file)) {}
+JsonSettingsStore::JsonSettingsStore(std::u16string_view file) : file_(PathBytesFromWide(file)) {}
 
 bool JsonSettingsStore::ReadString(std::u16string_view name, std::size_t capacityUnits, std::u16string& value) const
 {

@@ -15,7 +15,7 @@ public:
     // $HOME/.config). Without a usable home it reads nothing and saves nothing.
     static JsonSettingsStore ForCurrentUser();
 
-    explicit JsonSettingsStore(std::u16string file);
+    explicit JsonSettingsStore(std::u16string_view file);
 
     bool ReadString(std::u16string_view name, std::size_t capacityUnits, std::u16string& value) const override;
     bool ReadNumber(std::u16string_view name, std::uint32_t& value) const override;
