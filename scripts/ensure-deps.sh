@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev valgrind chromium xvfb fonts-noto-cjk
-          desktop-file-utils)
+          desktop-file-utils clang-format clang-tidy)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
