@@ -1,28 +1,10 @@
 #include "platform/linux/LinuxPlatform.h"
 
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
 
-#include "platform/posix/FolderRemoval.h"
 #include "platform/posix/PathText.h"
 
 namespace quillory::linux_platform {
-
-TemporaryFolder::~TemporaryFolder()
-{
-    if (!path_.empty()) posix::RemoveFolderTree(path_, std::chrono::seconds(1));
-}
-
-const std::string& TemporaryFolder::Path()
-{
-    if (!path_.empty()) return path_;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/quillory-profile-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = std::move(pattern);
-    return path_;
-}
 
 LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
     : singleInstance_(loop_,
@@ -57,7 +39,8 @@ std::u16string LinuxPlatform::ChooseProfile(std::u16string_view userDataFolder)
     if (const std::optional<std::string> owned = singleInstance_.OwnedLockFileName()) {
         return std::u16string(userDataFolder) + u"/" + posix::WideFromPathBytes(*owned);
     }
-    return posix::WideFromPathBytes(unownedProfile_.Path());
+    if (!unownedProfile_) unownedProfile_.emplace("quillory-profile", std::chrono::seconds(1));
+    return posix::WideFromPathBytes(unownedProfile_->Path().string());
 }
 
 }  // namespace quillory::linux_platform

@@ -20,23 +20,10 @@
 #include "platform/posix/PosixLinkOpener.h"
 #include "platform/posix/PosixSingleInstance.h"
 #include "platform/posix/PosixUserSystem.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "platform/posix/TerminationSignals.h"
 
 namespace quillory::linux_platform {
-
-// A folder made for this process and removed with everything in it when the object goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder() = default;
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder();
-    // Made on first use; empty when it cannot be.
-    const std::string& Path();
-
-private:
-    std::string path_;
-};
 
 struct LinuxOptions {
     // QUILLORY_SCREENSHOT: write a picture of the settled page here, then end.
@@ -57,7 +44,8 @@ public:
 private:
     std::u16string ChooseProfile(std::u16string_view userDataFolder);
 
-    TemporaryFolder unownedProfile_;  // removed last: after every browser that used it has stopped
+    // Made when first needed, and removed last: after every browser that used it has stopped.
+    std::optional<posix::TemporaryFolder> unownedProfile_;
     posix::EventLoop loop_;
     chromium::EventLoopServices loopServices_{loop_};
     posix::PosixFileSystem files_;

@@ -9,7 +9,7 @@
 #include "platform/chromium/AssetFolder.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "tests/adapter/TemporaryFolder.h"
+#include "platform/posix/TemporaryFolder.h"
 
 namespace quillory::chromium {
 namespace {

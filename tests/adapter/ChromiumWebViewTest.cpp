@@ -19,9 +19,9 @@
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "protocol/HostNames.h"
 #include "tests/adapter/ScopedVariable.h"
-#include "tests/adapter/TemporaryFolder.h"
 #include "tests/fakes/FakeWindow.h"
 
 namespace quillory::chromium {

@@ -11,7 +11,7 @@
 #include "base/TextConversion.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "tests/adapter/TemporaryFolder.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "tests/fakes/WebViewHarness.h"
 
 namespace quillory::posix {

@@ -9,8 +9,8 @@
 #include "base/TextConversion.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PathText.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "tests/adapter/ScopedVariable.h"
-#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "platform/posix/PosixFilePicker.h"
 #include "platform/posix/PosixLinkOpener.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "tests/adapter/DesktopStubs.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
-#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {

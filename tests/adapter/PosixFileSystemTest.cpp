@@ -15,7 +15,7 @@
 #include "platform/SystemErrorText.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
-#include "tests/adapter/TemporaryFolder.h"
+#include "platform/posix/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {

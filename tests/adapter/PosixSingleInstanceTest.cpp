@@ -14,9 +14,9 @@
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixSingleInstance.h"
 #include "platform/posix/RuntimeFolder.h"
+#include "platform/posix/TemporaryFolder.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
-#include "tests/adapter/TemporaryFolder.h"
 
 namespace quillory::posix {
 namespace {
