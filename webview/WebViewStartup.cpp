@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "app/QuilloryApp.h"
 #include "app/ThemeColours.h"
 #include "base/PathRules.h"
@@ -39,8 +41,9 @@ std::u16string UserDataFolder(QuilloryApp& app)
 void QuilloryApp::InitializeWebView()
 {
     const std::u16string userDataFolder = UserDataFolder(*this);
+    // A folder that cannot be made fails the environment, which says so to the user.
     SystemError ignored = 0;
-    instance.files.CreateFolders(userDataFolder, ignored);
+    std::ignore = instance.files.CreateFolders(userDataFolder, ignored);
 
     const Colour colour = ThemeBackgroundColor(EffectiveTheme(theme, SystemUsesDarkTheme(instance.user)));
     instance.environment.Set(kDefaultBackgroundVariable, DefaultBackgroundValue(colour));
