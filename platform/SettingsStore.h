@@ -24,7 +24,7 @@ public:
     virtual ~SettingsStore() = default;
 
     // Reads a string value into a buffer of `capacityUnits` UTF-16 units, its terminator included:
-    // a value of capacityUnits - 1 units or more does not fit and fails the read. Fails too when the
+    // a value of capacityUnits units or more does not fit and fails the read. Fails too when the
     // value is missing or holds another type.
     [[nodiscard]] virtual bool ReadString(std::u16string_view name, std::size_t capacityUnits,
                                           std::u16string& value) const = 0;
