@@ -45,7 +45,18 @@ export function renderTabs(message) {
   list.replaceChildren(...tabs.map(renderTab));
   const focusTarget = list.querySelector(`.tab[data-id="${focusedId}"]`) ?? list.querySelector('.tab[aria-selected="true"]');
   if (focusedId && focusTarget) focusTarget.focus();
-  list.querySelector('.tab[aria-selected="true"]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  revealSelected(list);
+}
+
+// Scrolls the strip alone: scrollIntoView would also move the document under the sticky toolbar,
+// and the reader's place with it.
+function revealSelected(list) {
+  const tab = list.querySelector('.tab[aria-selected="true"]');
+  if (!tab) return;
+  const strip = list.getBoundingClientRect();
+  const rect = tab.getBoundingClientRect();
+  if (rect.left < strip.left) list.scrollLeft -= strip.left - rect.left;
+  else if (rect.right > strip.right) list.scrollLeft += Math.min(rect.right - strip.right, rect.left - strip.left);
 }
 
 function renderTab(tab) {
