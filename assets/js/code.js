@@ -4,6 +4,7 @@ import { registerRenderer } from './lazy.js';
 import { loadHighlighter, loadLanguage } from './vendor.js';
 import { copyText } from './clipboard.js';
 import { t } from './i18n.js';
+import { drawnFor, keepDrawn } from './drawn.js';
 
 const LANGUAGE_FILES = new Set(('1c abnf accesslog actionscript ada angelscript apache applescript arcade arduino armasm '
   + 'asciidoc aspectj autohotkey autoit avrasm awk axapta bash basic bnf brainfuck c cal capnproto ceylon clean '
@@ -42,16 +43,33 @@ function languageFile(name) {
   return LANGUAGE_FILES.has(file) ? file : null;
 }
 
-registerRenderer('code', async (code) => {
+function colouringOf(code) {
   const language = /(?:^|\s)language-(\S+)/.exec(code.className)?.[1];
   const file = language && languageFile(language);
-  if (!file || code.textContent.length > MAX_HIGHLIGHT_CHARS) return;
+  if (!file || code.textContent.length > MAX_HIGHLIGHT_CHARS) return null;
+  return { file, key: `code|${file}|${code.textContent}` };
+}
+
+function reuse(code) {
+  const colouring = colouringOf(code);
+  const html = colouring && drawnFor(colouring.key);
+  if (html === undefined || html === null) return false;
+  code.innerHTML = html;
+  code.classList.add('hljs');
+  return true;
+}
+
+registerRenderer('code', async (code) => {
+  const colouring = colouringOf(code);
+  if (!colouring) return;
+  const { file, key } = colouring;
   const [hljs, definition] = await Promise.all([loadHighlighter(), loadLanguage(file)]);
   if (!hljs.getLanguage(file)) hljs.registerLanguage(file, definition);
   const result = hljs.highlight(code.textContent, { language: file, ignoreIllegals: true });
   code.innerHTML = result.value;
   code.classList.add('hljs');
-});
+  keepDrawn(key, result.value);
+}, reuse);
 
 export function installCodeCopy(article) {
   article.addEventListener('click', async (event) => {

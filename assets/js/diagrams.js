@@ -4,6 +4,7 @@
 import { registerRenderer, invalidate } from './lazy.js';
 import { loadMermaid } from './vendor.js';
 import { t } from './i18n.js';
+import { drawnFor, keepDrawn } from './drawn.js';
 
 let configuredFor = '';
 let nextId = 1;
@@ -46,8 +47,11 @@ function themeVariables() {
   };
 }
 
+const themeKey = () => `${document.documentElement.dataset.theme}|${document.documentElement.lang}`;
+const drawnKey = (source) => `mermaid|${themeKey()}|${source}`;
+
 function configure(mermaid) {
-  const key = `${document.documentElement.dataset.theme}|${document.documentElement.lang}`;
+  const key = themeKey();
   if (key === configuredFor) return;
   configuredFor = key;
   const variables = themeVariables();
@@ -62,8 +66,18 @@ function configure(mermaid) {
   });
 }
 
+// A diagram drawn before in the same colours, or one that failed before, is shown at once.
+function reuse(figure) {
+  const drawn = drawnFor(drawnKey(figure.dataset.source ?? ''));
+  if (drawn === undefined) return false;
+  if (drawn.svg !== undefined) showDiagram(figure, drawn.svg);
+  else showFailure(figure, drawn.failure);
+  return true;
+}
+
 registerRenderer('mermaid', async (figure) => {
   const source = figure.dataset.source ?? '';
+  const key = drawnKey(source);
   figure.dataset.state = 'rendering';
   let svg;
   const id = `mermaid-${nextId++}`;
@@ -74,10 +88,16 @@ registerRenderer('mermaid', async (figure) => {
   } catch (error) {
     document.getElementById(id)?.remove();
     document.getElementById(`d${id}`)?.remove();
-    if (figure.isConnected) showFailure(figure, error);
+    const failure = String(error?.message ?? error ?? '');
+    keepDrawn(key, { failure });
+    if (figure.isConnected) showFailure(figure, failure);
     return;
   }
-  if (!figure.isConnected) return;
+  keepDrawn(key, { svg });
+  if (figure.isConnected) showDiagram(figure, svg);
+}, reuse);
+
+function showDiagram(figure, svg) {
   figure.querySelector('.diagram-error')?.remove();
   figure.querySelector('.diagram-svg')?.remove();
   const holder = document.createElement('div');
@@ -85,9 +105,9 @@ registerRenderer('mermaid', async (figure) => {
   holder.innerHTML = svg;
   figure.prepend(holder);
   figure.dataset.state = 'done';
-});
+}
 
-function showFailure(figure, error) {
+function showFailure(figure, failure) {
   figure.querySelector('.diagram-svg')?.remove();
   let note = figure.querySelector('.diagram-error');
   if (!note) {
@@ -95,7 +115,7 @@ function showFailure(figure, error) {
     note.className = 'diagram-error';
     figure.prepend(note);
   }
-  const detail = String(error?.message ?? error ?? '').split('\n').slice(0, 6).join('\n');
+  const detail = failure.split('\n').slice(0, 6).join('\n');
   note.textContent = `${t('diagramError')} ${detail}`.trim();
   figure.dataset.state = 'error';
 }

@@ -19,8 +19,17 @@ let idleWaiters = [];
 let epoch = 0;
 let scanScheduled = false;
 
-export function registerRenderer(kind, render) {
-  renderers.set(kind, render);
+// `reuse(element)`, when given, fills the element at once from an earlier drawing of the same
+// thing and says whether it could.
+export function registerRenderer(kind, render, reuse = () => false) {
+  renderers.set(kind, { render, reuse });
+}
+
+// Elements not yet in the page that were drawn before are drawn now, before their first frame.
+export function reuseDrawn(elements) {
+  for (const element of elements) {
+    if (renderers.get(element.dataset.lazy)?.reuse(element)) done.add(element);
+  }
 }
 
 // Adds elements that follow every element added before, in document order.
@@ -61,10 +70,13 @@ function scheduleScan() {
   });
 }
 
-function scan() {
-  if (!items.length) return;
-  const top = -NEAR_VIEW_PX;
-  const bottom = window.innerHeight + NEAR_VIEW_PX;
+// The elements within `margin` of the view that are not drawn or gone, and not queued unless
+// `queuedToo`.
+function waiting(margin, queuedToo = false) {
+  const found = [];
+  if (!items.length) return found;
+  const top = -margin;
+  const bottom = window.innerHeight + margin;
   let low = 0;
   let high = items.length;
   while (low < high) {
@@ -72,17 +84,41 @@ function scan() {
     if (items[middle].getBoundingClientRect().top < top) low = middle + 1;
     else high = middle;
   }
-  let added = false;
   for (let i = Math.max(0, low - LOOK_BACK); i < items.length; i += 1) {
     const element = items[i];
     const rect = element.getBoundingClientRect();
     if (i >= low && rect.top > bottom) break;
-    if (rect.bottom < top || done.has(element) || queued.has(element) || !element.isConnected) continue;
+    if (rect.bottom < top || done.has(element) || (queued.has(element) && !queuedToo) || !element.isConnected) continue;
+    found.push(element);
+  }
+  return found;
+}
+
+function scan() {
+  const found = waiting(NEAR_VIEW_PX);
+  for (const element of found) {
     queued.add(element);
     queue.push(element);
-    added = true;
   }
-  if (added) pump();
+  if (found.length) pump();
+}
+
+// Draws what is in sight now, one element after another, until nothing in sight waits, the view
+// is replaced, or `deadline` (a performance.now() time) has passed. Drawn content changes heights,
+// so the view is looked at again after each round.
+export async function drawInSight(deadline) {
+  const started = epoch;
+  for (let pending = waiting(0, true); pending.length; pending = waiting(0, true)) {
+    for (const element of pending) {
+      if (started !== epoch || performance.now() > deadline) return;
+      done.add(element);
+      try {
+        await renderers.get(element.dataset.lazy)?.render(element);
+      } catch {
+        // As in the queue: the renderer shows its own failure in place.
+      }
+    }
+  }
 }
 
 async function pump() {
@@ -93,8 +129,8 @@ async function pump() {
   while (queue.length && started === epoch) {
     const element = queue.shift();
     queued.delete(element);
-    const render = renderers.get(element.dataset.lazy);
-    if (!element.isConnected || !render) continue;
+    const render = renderers.get(element.dataset.lazy)?.render;
+    if (!element.isConnected || !render || done.has(element)) continue;
     done.add(element);
     try {
       await render(element);

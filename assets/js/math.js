@@ -4,6 +4,19 @@
 import { registerRenderer } from './lazy.js';
 import { loadKatex } from './vendor.js';
 import { t } from './i18n.js';
+import { drawnFor, keepDrawn } from './drawn.js';
+
+const drawnKey = (element, source) => `math|${element.getAttribute('type') ?? ''}|${source}`;
+
+function reuse(element) {
+  const source = element.textContent;
+  const html = drawnFor(drawnKey(element, source));
+  if (html === undefined) return false;
+  element.innerHTML = html;
+  element.dataset.source = source;
+  element.classList.add('math-done');
+  return true;
+}
 
 registerRenderer('math', async (element) => {
   const katex = await loadKatex();
@@ -27,4 +40,5 @@ registerRenderer('math', async (element) => {
   }
   element.dataset.source = source;
   element.classList.add('math-done');
-});
+  keepDrawn(drawnKey(element, source), element.innerHTML);
+}, reuse);

@@ -68,6 +68,18 @@ const NEXT_PIECE = 512 * 1024;
 let buildGeneration = 0;
 let building = Promise.resolve();
 
+// A view that replaces another at a place is shown in one step, with what is in sight drawn: the
+// browser keeps painting the old view until the new one is ready, or this much time has passed.
+const IN_SIGHT_BUDGET_MS = 1500;
+
+function inOneStep(change) {
+  if (!document.startViewTransition) return change();
+  const transition = document.startViewTransition(change);
+  transition.ready.catch(() => {});
+  transition.finished.catch(() => {});
+  return transition.updateCallbackDone.catch(() => {});
+}
+
 export function showDocument(message) {
   const generation = unsettle();
   const build = ++buildGeneration;
@@ -93,6 +105,7 @@ export function showDocument(message) {
   const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
   const addPiece = (piece) => {
     const prepared = prepareChunk(piece, options);
+    lazy.reuseDrawn(prepared.lazy);
     translateTree(prepared.fragment);
     target.append(prepared.fragment);
     for (const heading of prepared.headings) result.headings.push(heading);
@@ -112,22 +125,29 @@ export function showDocument(message) {
     document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
     Object.assign(state, { tabId, path, anchors: result.anchors, headings: result.headings });
   };
-  const finish = () => {
+  const land = () => {
+    if (landing.fragment === undefined || !jumpToFragment(landing.fragment)) restorePosition(article(), landing.place);
+  };
+  const finish = async () => {
     if (landing) {
-      show();
-      article().replaceChildren(target);
-      showOnly('document');
-      if (landing.fragment === undefined || !jumpToFragment(landing.fragment)) restorePosition(article(), landing.place);
-      for (const items of result.lazy) lazy.observe(items);
+      await inOneStep(async () => {
+        show();
+        article().replaceChildren(target);
+        showOnly('document');
+        land();
+        for (const items of result.lazy) lazy.observe(items);
+        await lazy.drawInSight(performance.now() + IN_SIGHT_BUDGET_MS);
+        // Drawing changed heights above and around the place.
+        if (build === buildGeneration) land();
+      });
+      if (build !== buildGeneration) return;
     }
     showRemoteImageNotice(result.remoteImages);
     setHeadings(result.headings);
     refreshFind();
   };
 
-  if (landing) {
-    article().classList.add('loading');
-  } else {
+  if (!landing) {
     show();
     article().replaceChildren();
     showOnly('document');
@@ -136,11 +156,13 @@ export function showDocument(message) {
   addPiece(pieces.next().value);
   building = (async () => {
     for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
+      // The old view stays while a long build goes on, dimmed to say that it is on its way out.
+      if (landing) article().classList.add('loading');
       await nextFrame();
       if (build !== buildGeneration) return;
       addPiece(piece.value);
     }
-    if (build === buildGeneration) finish();
+    if (build === buildGeneration) await finish();
   })();
   settle(generation);
 }
