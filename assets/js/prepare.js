@@ -2,6 +2,8 @@
 // Everything happens inside an inert template, so no image is requested and no
 // layout is done until the finished tree is put in place in one step.
 
+import { cutLongBlocks } from './long-blocks.js';
+
 const ALERTS = {
   note: 'alertNote',
   tip: 'alertTip',
@@ -59,6 +61,7 @@ export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
   for (const table of root.querySelectorAll('table')) wrapTable(factory, table);
   const remoteImages = prepareImages(root, baseUrl);
   if (joinCjk) joinCjkLineBreaks(root);
+  cutLongBlocks(root, html.length);
   if (group) groupBlocks(factory, root);
 
   return { fragment: root, headings, lazy, remoteImages };
@@ -66,16 +69,28 @@ export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
 
 // A large document's top-level blocks go into groups that are laid out and painted
 // only near the view. Groups, not blocks, because the browser checks every such
-// element on every frame, and a corpus has hundreds of thousands of blocks.
+// element on every frame, and a corpus has hundreds of thousands of blocks. A group
+// also ends once it holds many elements: blocks nested hundreds of levels deep cost
+// the browser far more per element, and a group is laid out as a whole.
 const BLOCKS_PER_GROUP = 48;
+const ELEMENTS_PER_GROUP = 2048;
 
 function groupBlocks(factory, root) {
-  const blocks = [...root.children];
-  for (let i = 0; i < blocks.length; i += BLOCKS_PER_GROUP) {
-    const group = factory.createElement('div');
-    group.className = 'block-group';
-    root.insertBefore(group, blocks[i]);
-    group.append(...blocks.slice(i, i + BLOCKS_PER_GROUP));
+  let group = null;
+  let blocks = 0;
+  let elements = 0;
+  for (const block of [...root.children]) {
+    const size = 1 + block.getElementsByTagName('*').length;
+    if (!group || blocks === BLOCKS_PER_GROUP || (blocks > 0 && elements + size > ELEMENTS_PER_GROUP)) {
+      group = factory.createElement('div');
+      group.className = 'block-group';
+      root.insertBefore(group, block);
+      blocks = 0;
+      elements = 0;
+    }
+    group.append(block);
+    blocks += 1;
+    elements += size;
   }
 }
 

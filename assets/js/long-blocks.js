@@ -1,0 +1,112 @@
+// A block whose text runs to hundreds of thousands of characters (one paragraph of a whole log, a
+// generated line of code, markup gone wrong) is one paragraph for the browser: laying it out means
+// breaking all of it into lines at once, which holds the page for many seconds. Such a block is
+// cut into parts of a few thousand lines, each laid out only when it comes near the view. Ordinary
+// blocks come nowhere near the size and stay exactly as they are.
+
+// Above the longest text the code colouring takes on, so that a cut block is never re-coloured.
+export const LONG_BLOCK_CHARS = 256 * 1024;
+const PART_CHARS = 32 * 1024;
+
+const CANDIDATES = 'p,li,dt,dd,td,th,h1,h2,h3,h4,h5,h6,pre > code';
+// Children that stay where they are between parts rather than inside one.
+const BLOCK_CHILDREN = new Set(['P', 'UL', 'OL', 'DL', 'BLOCKQUOTE', 'PRE', 'TABLE', 'DIV', 'FIGURE', 'HR',
+  'H1', 'H2', 'H3', 'H4', 'H5', 'H6']);
+
+// Height guesses for the parts not yet laid out, so that the scroll bar is about right; a part
+// keeps its real height once it has been shown.
+const PROSE_PX_PER_CHAR = 0.35;
+const CODE_LINE_PX = 22;
+
+// Cuts the long blocks under `root`. A fragment shorter than one long block cannot hold one, so an
+// ordinary document costs one comparison.
+export function cutLongBlocks(root, htmlLength) {
+  if (htmlLength < LONG_BLOCK_CHARS) return;
+  const factory = root.ownerDocument;
+  for (const block of root.querySelectorAll(CANDIDATES)) {
+    if (inlineLength(block) >= LONG_BLOCK_CHARS) cutBlock(factory, block);
+  }
+}
+
+// The text of the block's own lines: what sits in nested blocks is measured with those.
+function inlineLength(block) {
+  let length = 0;
+  for (const node of block.childNodes) {
+    if (node.nodeType === Node.ELEMENT_NODE && BLOCK_CHILDREN.has(node.tagName)) continue;
+    length += node.textContent.length;
+  }
+  return length;
+}
+
+function cutBlock(factory, block) {
+  const preformatted = block.tagName === 'CODE';
+  const children = [];
+  let part = null;
+  let size = 0;
+  const finishPart = () => {
+    if (part) part.style.containIntrinsicSize = `auto ${estimateHeight(part, preformatted)}px`;
+    part = null;
+    size = 0;
+  };
+  const place = (node, length) => {
+    if (!part) {
+      part = factory.createElement('span');
+      part.className = 'long-block-part';
+      children.push(part);
+    }
+    part.append(node);
+    size += length;
+    if (size >= PART_CHARS) finishPart();
+  };
+
+  for (const node of [...block.childNodes]) {
+    if (node.nodeType === Node.ELEMENT_NODE && BLOCK_CHILDREN.has(node.tagName)) {
+      finishPart();
+      children.push(node);
+    } else if (node.nodeType === Node.TEXT_NODE && node.data.length > PART_CHARS - size) {
+      // Slices of the text, never splitText: each split would copy all the rest of a text that
+      // may be megabytes long.
+      const text = node.data;
+      for (let start = 0; start < text.length;) {
+        let end = naturalCut(text, start, start + PART_CHARS - size, preformatted);
+        if (end < 0 && size > 0) {
+          finishPart();
+          continue;
+        }
+        if (end < 0) end = forcedCut(text, start, start + PART_CHARS);
+        place(factory.createTextNode(text.slice(start, end)), end - start);
+        if (end < text.length) finishPart();
+        start = end;
+      }
+    } else {
+      place(node, node.textContent.length);
+    }
+  }
+  finishPart();
+  block.replaceChildren(...children);
+  block.classList.add('long-block');
+}
+
+// Where a part may end: after a line end in code, after a space or line end in prose, so that no
+// line breaks where it would not have broken. -1 when there is no such place before `limit`.
+function naturalCut(text, start, limit, preformatted) {
+  if (limit >= text.length) return text.length;
+  const span = text.slice(start, limit);
+  const at = preformatted ? span.lastIndexOf('\n') : Math.max(span.lastIndexOf(' '), span.lastIndexOf('\n'));
+  return at < 0 ? -1 : start + at + 1;
+}
+
+// A single line longer than a part is cut where it must be, never inside a surrogate pair.
+function forcedCut(text, start, limit) {
+  if (limit >= text.length) return text.length;
+  const code = text.charCodeAt(limit - 1);
+  return code >= 0xd800 && code <= 0xdbff && limit - 1 > start ? limit - 1 : limit;
+}
+
+function estimateHeight(part, preformatted) {
+  const text = part.textContent;
+  if (!preformatted) return Math.ceil(text.length * PROSE_PX_PER_CHAR);
+  let lines = 1;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) lines += 1;
+  return lines * CODE_LINE_PX;
+}

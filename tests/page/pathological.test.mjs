@@ -1,0 +1,87 @@
+// Documents shaped to hold the browser's layout: gigantic single blocks and blocks nested hundreds
+// of levels deep. The page keeps them out of layout until they come near the view.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openReader } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+const repeatTo = (unit, chars) => unit.repeat(Math.ceil(chars / unit.length));
+
+test('a block of hundreds of thousands of characters is cut into parts laid out near the view, with the same text and lines', async () => {
+  const { page, host, close } = await openReader(browser);
+  const cases = [
+    { name: 'prose with inline markup', html: `<p>${repeatTo('lorem <em>ipsum</em> dolor sit amet\n', 600_000)}</p>`, breaks: /[ \n]$/ },
+    { name: 'one word with no space', html: `<p>${repeatTo('abcdefgh', 300_000)}</p>`, breaks: null },
+    { name: 'code lines', html: `<pre><code>${repeatTo('let x = value + other; // a line\n', 600_000)}</code></pre>`, breaks: /\n$/ },
+    { name: 'CJK and astral characters', html: `<p>${repeatTo('漢字かな𝄞', 300_000)}</p>`, breaks: null },
+  ];
+  const ordinary = '<p>An ordinary paragraph stays whole.</p>\n';
+  await host.start({ document: { html: ordinary + cases.map((c) => c.html).join('\n') } });
+
+  // A part left out of layout has exactly the height guessed for it.
+  await page.evaluate(() => {
+    window.laidOut = (part) => part.getBoundingClientRect().height !== parseFloat(part.style.containIntrinsicSize.split(' ')[1]);
+  });
+  const seen = await page.evaluate((htmls) => {
+    const blocks = [...document.querySelectorAll('#document p, #document pre > code')].slice(1);
+    const first = document.querySelector('#document p');
+    return {
+      ordinaryParts: first.querySelectorAll('.long-block-part').length,
+      blocks: blocks.map((block, index) => {
+        const template = document.createElement('template');
+        template.innerHTML = htmls[index];
+        const parts = [...block.querySelectorAll(':scope > .long-block-part')];
+        return {
+          parts: parts.length,
+          sameText: block.textContent === template.content.textContent,
+          partEnds: parts.slice(0, -1).map((part) => part.textContent.slice(-1)),
+          partSizes: parts.map((part) => part.textContent.length),
+          lastLaidOut: parts.length > 0 && window.laidOut(parts.at(-1)),
+          loneSurrogateEnd: parts.some((part) => /[\ud800-\udbff]$/.test(part.textContent)),
+        };
+      }),
+    };
+  }, cases.map((c) => c.html));
+
+  assert.equal(seen.ordinaryParts, 0);
+  for (const [index, block] of seen.blocks.entries()) {
+    const { name, breaks } = cases[index];
+    assert.ok(block.parts > 4, `${name}: cut into parts`);
+    assert.ok(block.sameText, `${name}: the text is unchanged`);
+    assert.ok(Math.max(...block.partSizes) <= 40 * 1024, `${name}: parts are small enough to lay out at once`);
+    assert.equal(block.lastLaidOut, false, `${name}: the parts far below the view are not laid out`);
+    assert.equal(block.loneSurrogateEnd, false, `${name}: no part ends inside a character`);
+    if (breaks) for (const end of block.partEnds) assert.match(end, breaks, `${name}: parts end where a line may end`);
+  }
+
+  // Scrolled into view, a part is laid out and painted like any paragraph.
+  await page.evaluate(() => document.querySelectorAll('#document p')[1].lastElementChild.scrollIntoView());
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  assert.equal(await page.evaluate(() => window.laidOut(document.querySelectorAll('#document p')[1].lastElementChild)), true);
+  await close();
+});
+
+test('blocks nested hundreds of levels deep are laid out in small groups; ordinary blocks keep theirs', async () => {
+  const { page, host, close } = await openReader(browser);
+  const deepList = `${'<ul>\n<li>\n'.repeat(120)}x${'</li>\n</ul>\n'.repeat(120)}`;
+  const paragraph = (n) => `<p>Paragraph ${n} of ordinary text, long enough to be a real one.</p>\n`;
+  // About 400 KiB: a large document, so its blocks are grouped.
+  const html = Array.from({ length: 60 }, () => deepList).join('')
+    + Array.from({ length: 4800 }, (_, n) => paragraph(n)).join('');
+  await host.start({ document: { html } });
+  const groups = await page.evaluate(() => [...document.querySelectorAll('#document > .block-group')].map((group) => ({
+    blocks: group.children.length,
+    elements: group.getElementsByTagName('*').length,
+    lists: group.querySelectorAll(':scope > ul').length,
+  })));
+  const listGroups = groups.filter((group) => group.lists > 0);
+  assert.ok(listGroups.length >= 6, 'the deep lists spread over several groups');
+  for (const group of listGroups) assert.ok(group.elements <= 2048 || group.blocks === 1);
+  const ordinaryGroups = groups.filter((group) => group.lists === 0);
+  assert.equal(Math.max(...ordinaryGroups.map((group) => group.blocks)), 48);
+  await close();
+});
