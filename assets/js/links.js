@@ -1,6 +1,10 @@
 // Links in a document never navigate. A click asks the host to follow the target
 // exactly as the document wrote it; Ctrl+click, middle click and the context menu's
 // "Open in new tab" ask for a new tab; "#" targets scroll within the page.
+//
+// A link keeps its target in data-href, not href: the browser would show it on hover,
+// and print it, resolved against the page's private host. The status line shows the
+// target as the reader knows it instead: a document's relative path, a web address.
 
 import { post } from './host.js';
 
@@ -22,8 +26,39 @@ function followLink(href, newTab) {
 }
 
 function linkOf(event, article) {
-  const link = event.target.closest?.('a[href]');
+  const link = event.target.closest?.('a[data-href]');
   return link && article.contains(link) ? link : null;
+}
+
+const targetOf = (link) => link.dataset.href ?? '';
+
+// Before a piece of a document enters the page.
+export function prepareLinks(root) {
+  for (const link of root.querySelectorAll('a[href]')) {
+    link.dataset.href = link.getAttribute('href');
+    link.removeAttribute('href');
+    link.setAttribute('role', 'link');
+    if (!link.hasAttribute('tabindex')) link.tabIndex = 0;
+  }
+}
+
+function statusText(href) {
+  if (EXTERNAL.test(href) || href.startsWith('#')) return href;
+  try {
+    return decodeURI(href);
+  } catch {
+    return href;
+  }
+}
+
+function showStatus(link) {
+  const status = document.getElementById('link-status');
+  if (!link) {
+    status.hidden = true;
+    return;
+  }
+  status.textContent = statusText(targetOf(link));
+  status.hidden = false;
 }
 
 export function installLinks(article, { jump, pendingFragment }) {
@@ -33,8 +68,19 @@ export function installLinks(article, { jump, pendingFragment }) {
     const link = linkOf(event, article);
     if (!link) return;
     event.preventDefault();
-    followLink(link.getAttribute('href'), event.ctrlKey || event.metaKey || event.shiftKey);
+    followLink(targetOf(link), event.ctrlKey || event.metaKey || event.shiftKey);
   });
+  // Without href the browser does not turn Enter on a link into a click.
+  article.addEventListener('keydown', (event) => {
+    const link = linkOf(event, article);
+    if (!link || event.key !== 'Enter' || event.altKey) return;
+    event.preventDefault();
+    followLink(targetOf(link), event.ctrlKey || event.metaKey || event.shiftKey);
+  });
+  article.addEventListener('mouseover', (event) => showStatus(linkOf(event, article)));
+  article.addEventListener('mouseleave', () => showStatus(null));
+  article.addEventListener('focusin', (event) => showStatus(linkOf(event, article)));
+  article.addEventListener('focusout', () => showStatus(null));
   // Middle button: no autoscroll, and a new tab on release.
   article.addEventListener('mousedown', (event) => {
     if (event.button === 1 && linkOf(event, article)) event.preventDefault();
@@ -43,11 +89,11 @@ export function installLinks(article, { jump, pendingFragment }) {
     const link = linkOf(event, article);
     if (!link || event.button !== 1) return;
     event.preventDefault();
-    followLink(link.getAttribute('href'), true);
+    followLink(targetOf(link), true);
   });
   article.addEventListener('contextmenu', (event) => {
     const link = linkOf(event, article);
-    if (!link || link.getAttribute('href').startsWith('#')) return;
+    if (!link || targetOf(link).startsWith('#')) return;
     event.preventDefault();
     openMenu(link, event);
   });
@@ -81,7 +127,7 @@ function installMenu() {
     const item = event.target.closest('button[data-action]');
     if (!item || !menuLink) return;
     event.preventDefault();
-    const href = menuLink.getAttribute('href');
+    const href = targetOf(menuLink);
     closeMenu();
     followLink(href, item.dataset.action === 'open-tab');
   });

@@ -11,6 +11,7 @@ import { setHeadings, updateCurrent } from './outline.js';
 import { refreshFind } from './find.js';
 import { t, currentLanguage, onLanguageChange, translateTree } from './i18n.js';
 import { redrawDiagrams } from './diagrams.js';
+import { prepareLinks } from './links.js';
 
 const article = () => document.getElementById('document');
 
@@ -106,6 +107,7 @@ export function showDocument(message) {
   const addPiece = (piece) => {
     const prepared = prepareChunk(piece, options);
     lazy.reuseDrawn(prepared.lazy);
+    prepareLinks(prepared.fragment);
     translateTree(prepared.fragment);
     target.append(prepared.fragment);
     for (const heading of prepared.headings) result.headings.push(heading);

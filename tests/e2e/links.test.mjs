@@ -20,13 +20,13 @@ test('a link opens its document in the same tab; Ctrl+click and open-link-tab in
   const { page } = await openReader(box, ['a.md']);
   const start = await page.settledView((view) => view.active === 'a.md', 'a.md');
 
-  await page.click('#document a[href="b.md"]');
+  await page.click('#document a[data-href="b.md"]');
   let view = await page.settledView((shown) => shown.active === 'b.md', 'b.md in the same tab');
   assert.deepEqual(view.tabIds, start.tabIds);
   assert.equal(view.title, `b.md${TITLE_SUFFIX}`);
   assert.match(view.text, /Page B/);
 
-  await page.click('#document a[href="sub/c.md#end"]', { modifiers: 2 /* Ctrl */ });
+  await page.click('#document a[data-href="sub/c.md#end"]', { modifiers: 2 /* Ctrl */ });
   view = await page.settledView((shown) => shown.active === 'c.md', 'c.md in a new tab');
   assert.deepEqual(view.tabs, ['b.md', 'c.md']);
   assert.match(view.text, /Page C/);
@@ -56,8 +56,8 @@ test('web and mail links are handed to the system exactly as written; other targ
   const start = await page.settledView((view) => view.active === 'links.md', 'links.md');
   await page.recordMessages();
 
-  await page.click('#document a[href^="https:"]');
-  await page.click('#document a[href^="mailto:"]', { button: 'middle' });
+  await page.click('#document a[data-href^="https:"]');
+  await page.click('#document a[data-href^="mailto:"]', { button: 'middle' });
   const hostile = "https://example.com/$(touch pwned)`touch pwned`;touch pwned'\"";
   await page.post(`open-link-tab|HTTPS://EXAMPLE.COM/UPPER`);
   await page.post(`open-link|${hostile}`);

@@ -119,6 +119,28 @@ test('links post their target exactly as written and never navigate', async () =
   await close();
 });
 
+test('a link shows where it leads as the document wrote it; no link hovers or prints with the page\'s own address', async () => {
+  const { page, host, close } = await reader();
+  const html = '<p><a href="sub%20dir/other.md#part" id="doc">doc</a> <a href="https://example.com/a?b" id="web">web</a> '
+    + '<a href="mailto:me@example.com" id="mail">mail</a> <a href="#here" id="here">here</a></p>\n';
+  await host.start({ document: { html } });
+  const status = page.locator('#link-status');
+  for (const [id, shown] of [['doc', 'sub dir/other.md#part'], ['web', 'https://example.com/a?b'], ['mail', 'mailto:me@example.com'], ['here', '#here']]) {
+    await page.hover(`#${id}`);
+    assert.equal(await status.textContent(), shown);
+    assert.ok(await status.isVisible(), id);
+  }
+  await page.mouse.move(600, 600);
+  assert.ok(await status.isHidden());
+  await page.focus('#web');
+  assert.equal(await status.textContent(), 'https://example.com/a?b');
+  // The browser shows and prints an element's href resolved against the page.
+  assert.equal(await page.locator('#document [href]').count(), 0);
+  const pdf = await page.pdf();
+  assert.ok(!pdf.includes('quillory.invalid'), 'a printed link names the private host');
+  await close();
+});
+
 test('copy-source names the heading by its position among all headings, quotes and lists included', async () => {
   const { page, host, close } = await reader();
   const html = '<h1>Intro</h1>\n<blockquote>\n<h2>Quoted</h2>\n</blockquote>\n<ul>\n<li><h3>Listed</h3>\n</li>\n</ul>\n'

@@ -116,7 +116,7 @@ test('headings get anchors with letters of every script and numbered duplicates;
   assert.deepEqual(anchors, ['über-uns', '数据-模型', 'hello-world', 'hello-world-1', 'hello-world-2']);
 
   await host.clearCommands();
-  await page.evaluate(() => document.querySelector('a[href="#hello-world-2"]').click());
+  await page.evaluate(() => document.querySelector('a[data-href="#hello-world-2"]').click());
   const last = await page.evaluate(() => Math.round(document.querySelectorAll('#document h2')[3].getBoundingClientRect().top));
   assert.equal(last, 44 + 16);
   await page.getByRole('link', { name: 'cjk' }).click();
