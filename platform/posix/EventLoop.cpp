@@ -93,14 +93,18 @@ void EventLoop::RunPostedTasks()
     }
 }
 
+// Timers due in the same turn run in the order of their due times (ties in the order they were
+// added): on a busy machine several come due during one slow turn, and one that was set to run
+// later must not overtake, and perhaps cancel, one that was due before it.
 void EventLoop::RunDueTimers()
 {
     const Clock::time_point now = Clock::now();
-    std::vector<Id> due;
+    std::vector<std::pair<Clock::time_point, Id>> due;
     for (const auto& [id, timer] : timers_) {
-        if (timer.due <= now) due.push_back(id);
+        if (timer.due <= now) due.emplace_back(timer.due, id);
     }
-    for (const Id id : due) {
+    std::sort(due.begin(), due.end());
+    for (const auto& [dueAt, id] : due) {
         if (quitting_) return;
         const auto found = timers_.find(id);
         if (found == timers_.end()) continue;

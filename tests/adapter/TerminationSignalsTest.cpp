@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/posix/ChildProcess.h"
@@ -12,6 +15,13 @@
 
 namespace quillory::posix {
 namespace {
+
+std::string CommandName(const std::string& file)
+{
+    std::ostringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
 
 TEST(TerminationSignals, ARequestToEndArrivesOnTheLoopInsteadOfEndingTheProcess)
 {
@@ -33,7 +43,11 @@ TEST(TerminationSignals, ChildrenStartedMeanwhileCanStillBeTerminated)
     TerminationSignals signals(loop, [] {});
     StartedProcess child;
     ASSERT_EQ(StartProcess({"sleep", "30"}, false, child), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it get past exec
+    // The signal is sent once the child runs the program, past the mask it inherited.
+    const std::string comm = "/proc/" + std::to_string(child.pid) + "/comm";
+    for (int waited = 0; waited < 5'000 && CommandName(comm) != "sleep\n"; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ::kill(child.pid, SIGTERM);
 
     int status = 0;
