@@ -14,7 +14,9 @@ namespace {
 
 // A sender writes its message at once and waits for the answer; one that is this slow is gone.
 constexpr std::chrono::milliseconds kConnectionDeadline{5'000};
-constexpr int kBacklog = 16;
+// Launches that come together (a file manager opening a selection, one process per file) all wait
+// in the queue while the loop is busy; the system caps this at its own limit.
+constexpr int kBacklog = SOMAXCONN;
 
 bool FromThisUser(int fd)
 {

@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixSingleInstance.h"
 #include "platform/posix/RuntimeFolder.h"
 #include "platform/posix/TemporaryFolder.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
 
@@ -113,6 +116,35 @@ TEST_F(PosixSingleInstanceTest, AnOversizedMessageIsRefusedUnreadAndTheListenerC
     EXPECT_TRUE(laterSent);
     ASSERT_EQ(received_.size(), 1u);
     EXPECT_EQ(received_[0].size(), 10u);
+}
+
+// Launches that come while the loop is busy wait in the socket's queue, however many come at once,
+// and each is received once the loop turns.
+TEST_F(PosixSingleInstanceTest, ManyLaunchesWaitForABusyPrimaryAndAreAllReceived)
+{
+    PosixSingleInstance primary = MakePrimary();
+    const auto lock = primary.CreateLock(kLockName);
+    ASSERT_EQ(lock->TryAcquire(), LockState::Acquired);
+
+    constexpr int kLaunches = 100;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder_ + "/" + LockFileName(kLockName) + ".socket";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::vector<UniqueFd> launches;
+    for (int i = 0; i < kLaunches; ++i) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        // A full queue refuses a connection that cannot wait (EAGAIN) instead of holding it.
+        ASSERT_EQ(::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << "launch " << i << ": " << std::strerror(errno);
+        const std::string message = "launch " + std::to_string(i);
+        const HandOffHeader header{0x51595231, static_cast<std::uint32_t>(message.size())};
+        ASSERT_EQ(::send(fd.Get(), &header, sizeof header, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof header));
+        ASSERT_EQ(::send(fd.Get(), message.data(), message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(message.size()));
+        launches.push_back(std::move(fd));
+    }
+    EXPECT_TRUE(RunUntil(loop_, [&] { return received_.size() == kLaunches; }));
+    EXPECT_EQ(received_.size(), static_cast<std::size_t>(kLaunches));
 }
 
 TEST_F(PosixSingleInstanceTest, TheSocketGoesWithTheLock)
