@@ -18,14 +18,28 @@ const BLOCK_CHILDREN = new Set(['P', 'UL', 'OL', 'DL', 'BLOCKQUOTE', 'PRE', 'TAB
 const PROSE_PX_PER_CHAR = 0.35;
 const CODE_LINE_PX = 22;
 
-// Cuts the long blocks under `root`. A fragment shorter than one long block cannot hold one, so an
-// ordinary document costs one comparison.
-export function cutLongBlocks(root, htmlLength) {
-  if (htmlLength < LONG_BLOCK_CHARS) return;
+// Cuts the long blocks under `root`, parsed from `html`. A block's own text lies between two block
+// tags of the HTML, so where no two lie that far apart there is none, and an ordinary document
+// costs one scan of its tags.
+export function cutLongBlocks(root, html) {
+  if (!hasLongRun(html)) return;
   const factory = root.ownerDocument;
   for (const block of root.querySelectorAll(CANDIDATES)) {
     if (inlineLength(block) >= LONG_BLOCK_CHARS) cutBlock(factory, block);
   }
+}
+
+const BLOCK_TAG = /<\/?(?:p|li|dt|dd|td|th|h[1-6]|pre|ul|ol|dl|blockquote|table|tr|div|hr)[\s>]/g;
+
+function hasLongRun(html) {
+  if (html.length < LONG_BLOCK_CHARS) return false;
+  let last = 0;
+  BLOCK_TAG.lastIndex = 0;
+  for (let tag = BLOCK_TAG.exec(html); tag; tag = BLOCK_TAG.exec(html)) {
+    if (tag.index - last >= LONG_BLOCK_CHARS) return true;
+    last = tag.index;
+  }
+  return html.length - last >= LONG_BLOCK_CHARS;
 }
 
 // The text of the block's own lines: what sits in nested blocks is measured with those.

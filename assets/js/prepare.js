@@ -61,26 +61,40 @@ export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
   for (const table of root.querySelectorAll('table')) wrapTable(factory, table);
   const remoteImages = prepareImages(root, baseUrl);
   if (joinCjk) joinCjkLineBreaks(root);
-  cutLongBlocks(root, html.length);
-  if (group) groupBlocks(factory, root);
+  cutLongBlocks(root, html);
+  if (group) groupBlocks(factory, root, deepestNesting(html) >= DEEP_NESTING);
 
   return { fragment: root, headings, lazy, remoteImages };
 }
 
 // A large document's top-level blocks go into groups that are laid out and painted
 // only near the view. Groups, not blocks, because the browser checks every such
-// element on every frame, and a corpus has hundreds of thousands of blocks. A group
-// also ends once it holds many elements: blocks nested hundreds of levels deep cost
-// the browser far more per element, and a group is laid out as a whole.
+// element on every frame, and a corpus has hundreds of thousands of blocks.
 const BLOCKS_PER_GROUP = 48;
+// Blocks nested many levels deep cost the browser far more per element, and a group
+// is laid out as a whole: where a piece nests that deep, a group also ends once it
+// holds this many elements. Counting costs time, so ordinary pieces are not counted.
+const DEEP_NESTING = 8;
 const ELEMENTS_PER_GROUP = 2048;
+const CONTAINER_TAG = /<(\/?)(?:blockquote|ul|ol)[\s>]/g;
 
-function groupBlocks(factory, root) {
+function deepestNesting(html) {
+  let depth = 0;
+  let deepest = 0;
+  CONTAINER_TAG.lastIndex = 0;
+  for (let tag = CONTAINER_TAG.exec(html); tag; tag = CONTAINER_TAG.exec(html)) {
+    depth += tag[1] ? -1 : 1;
+    deepest = Math.max(deepest, depth);
+  }
+  return deepest;
+}
+
+function groupBlocks(factory, root, countElements) {
   let group = null;
   let blocks = 0;
   let elements = 0;
   for (const block of [...root.children]) {
-    const size = 1 + block.getElementsByTagName('*').length;
+    const size = countElements ? 1 + block.getElementsByTagName('*').length : 0;
     if (!group || blocks === BLOCKS_PER_GROUP || (blocks > 0 && elements + size > ELEMENTS_PER_GROUP)) {
       group = factory.createElement('div');
       group.className = 'block-group';
