@@ -7,13 +7,15 @@ import { activeTabId, closeTab, activateNeighbour, activateByNumber } from './ta
 import { openFind, closeFind, findStep, isFindOpen } from './find.js';
 import { toggleOutline } from './outline.js';
 import { closeMenu } from './links.js';
+import { goBack } from './back.js';
 
 const WHEEL_STEP = 100;
 
 function command(event) {
   const ctrl = event.ctrlKey || event.metaKey;
   const { key, shiftKey: shift, altKey: alt } = event;
-  if (alt) return null;
+  if (alt) return key === 'ArrowLeft' && !ctrl && !shift ? goBack : null;
+  if (key === 'BrowserBack') return goBack;
   if (key === 'F5' && !shift) return () => post('reload');
   if (key === 'F3') return () => findStep(shift ? -1 : 1);
   if (key === 'Escape' && isFindOpen()) return closeFind;

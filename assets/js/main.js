@@ -13,6 +13,7 @@ import './math.js';
 import { showNotice } from './notices.js';
 import { requestCopy, finish } from './copy-source.js';
 import * as view from './view.js';
+import { installBack } from './back.js';
 
 const root = document.documentElement;
 const article = document.getElementById('document');
@@ -85,6 +86,7 @@ function install() {
   installLinks(article, { jump: view.jumpToFragment, pendingFragment: view.setPendingFragment });
   installCodeCopy(article);
   installKeys();
+  installBack();
   view.installView();
   onThemeChange(view.redrawForTheme);
 

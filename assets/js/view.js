@@ -12,6 +12,7 @@ import { refreshFind } from './find.js';
 import { t, currentLanguage, onLanguageChange, translateTree } from './i18n.js';
 import { redrawDiagrams } from './diagrams.js';
 import { prepareLinks } from './links.js';
+import * as back from './back.js';
 
 const article = () => document.getElementById('document');
 
@@ -89,6 +90,9 @@ export function showDocument(message) {
   const html = String(message.html ?? '');
   const refresh = state.view === 'document' && state.tabId === tabId && state.path === path;
   const refreshPlace = refresh ? capturePosition(article()) : null;
+  const replaced = !refresh && state.tabId === tabId && (state.view === 'document' || state.view === 'error');
+  const backPlace = back.documentArrives(tabId, path, replaced
+    ? { path: state.path, place: state.view === 'document' ? capturePosition(article()) : null } : null);
   if (!refresh) rememberPlace();
   applyTheme(message.theme);
 
@@ -98,6 +102,7 @@ export function showDocument(message) {
   let landing = null;
   if (fragment !== null) landing = { fragment, place: refreshPlace };
   else if (refresh) landing = { place: refreshPlace };
+  else if (backPlace) landing = { place: backPlace };
   else if (saved && saved.path === path) landing = { place: saved.place };
 
   const pieces = fragmentChunks(html, FIRST_PIECE, NEXT_PIECE);
@@ -179,6 +184,7 @@ function leaveDocument(message, view, tabId, path, title) {
   lazy.reset();
   article().replaceChildren();
   Object.assign(state, { tabId, path, headings: [], anchors: null, pendingFragment: null });
+  back.otherViewShown(tabId, path);
   document.getElementById('chrome-title').textContent = title;
   showOnly(view);
   setHeadings([]);
@@ -213,6 +219,7 @@ export function viewFollows(message) {
 export function forgetClosedTabs(openIds) {
   const open = new Set(openIds);
   for (const id of state.places.keys()) if (!open.has(id)) state.places.delete(id);
+  back.forgetClosedTabs(openIds);
 }
 
 export function jumpToFragment(fragment) {

@@ -89,3 +89,41 @@ test('web and mail links are handed to the system exactly as written; other targ
   assert.equal(recorded().length, expected.length, 'nothing more reached the opener');
   assert.deepEqual((await page.messages()).filter((message) => message.type !== 'status'), [], 'no tab changed');
 });
+
+test('Back, from the toolbar or Alt+Left, shows the tab\'s document from before a followed link, at the place it was left', async () => {
+  const box = sandbox();
+  mkdirSync(path.join(box.docs, 'sub dir'));
+  const filler = (from, to) => Array.from({ length: to - from }, (_, i) => `Paragraph ${from + i} of page A.\n\n`).join('');
+  writeFileSync(path.join(box.docs, 'a.md'), `# Page A\n\n${filler(0, 40)}Down to [page C](sub%20dir/c.md).\n\n${filler(40, 80)}`);
+  writeFileSync(path.join(box.docs, 'b.md'), '# Page B\n');
+  writeFileSync(path.join(box.docs, 'sub dir/c.md'), '# Page C\n\nUp to [page B](../b.md).\n');
+  const { page } = await openReader(box, ['a.md']);
+  const start = await page.settledView((view) => view.active === 'a.md', 'a.md');
+  const backEnabled = () => page.evaluate('!document.getElementById("back-button").disabled');
+  assert.equal(await backEnabled(), false);
+
+  const place = await page.evaluate(`(() => {
+    document.querySelector('#document a[data-href="sub%20dir/c.md"]').scrollIntoView({ block: 'center' });
+    return window.scrollY;
+  })()`);
+  assert.ok(place > 0);
+  await page.click('#document a[data-href="sub%20dir/c.md"]');
+  await page.settledView((shown) => shown.active === 'c.md', 'c.md in the same tab');
+  assert.equal(await backEnabled(), true);
+  await page.click('#back-button');
+  let view = await page.settledView((shown) => shown.active === 'a.md', 'a.md again');
+  assert.deepEqual(view.tabIds, start.tabIds);
+  assert.equal(await page.evaluate('window.scrollY'), place);
+  assert.equal(await backEnabled(), false);
+
+  await page.click('#document a[data-href="sub%20dir/c.md"]');
+  await page.settledView((shown) => shown.active === 'c.md', 'c.md again');
+  await page.click('#document a[data-href="../b.md"]');
+  await page.settledView((shown) => shown.active === 'b.md', 'b.md');
+  for (const type of ['keyDown', 'keyUp']) {
+    await page.client.send('Input.dispatchKeyEvent', { type, key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37, modifiers: 1 });
+  }
+  view = await page.settledView((shown) => shown.active === 'c.md', 'c.md after Alt+Left');
+  assert.deepEqual(view.tabs, ['c.md']);
+  assert.equal(await backEnabled(), true, 'a.md is still a step back');
+});

@@ -141,6 +141,27 @@ test('a link shows where it leads as the document wrote it; no link hovers or pr
   await close();
 });
 
+test('Back names the earlier document by its path relative to the shown one, as a link in it would', async () => {
+  const { page, close } = await reader();
+  const cases = [
+    ['/home/r/docs/sub dir/c.md', '/home/r/docs/a.md', '../a.md'],
+    ['/home/r/docs/a.md', '/home/r/docs/sub dir/c#1.md', 'sub%20dir/c%231.md'],
+    ['/home/r/a.md', '/srv/x/b.md', '../../srv/x/b.md'],
+    ['/a.md', '/b.md', 'b.md'],
+    ['C:\\Docs\\Sub\\c.md', 'c:\\docs\\ä.md', '../%C3%A4.md'],
+    ['C:\\Docs\\a.md', 'D:\\Docs\\a.md', null],
+    ['\\\\server\\share\\a.md', '\\\\server\\share\\x\\b.md', 'x/b.md'],
+    ['\\\\server\\share\\a.md', '\\\\server\\other\\b.md', null],
+    ['C:\\Docs\\a.md', '/home/b.md', null],
+  ];
+  const results = await page.evaluate(async (rows) => {
+    const { relativeLink } = await import('/js/back.js');
+    return rows.map(([from, to]) => relativeLink(from, to));
+  }, cases);
+  assert.deepEqual(results, cases.map((row) => row[2]));
+  await close();
+});
+
 test('copy-source names the heading by its position among all headings, quotes and lists included', async () => {
   const { page, host, close } = await reader();
   const html = '<h1>Intro</h1>\n<blockquote>\n<h2>Quoted</h2>\n</blockquote>\n<ul>\n<li><h3>Listed</h3>\n</li>\n</ul>\n'
