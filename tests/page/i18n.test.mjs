@@ -59,3 +59,25 @@ test('locale names map to an interface language the way the host maps them', () 
   ];
   for (const [name, expected] of cases) assert.equal(normalizeLocaleName(name), expected, name);
 });
+
+test('the settings popover fits every language without cutting a name, each title close to its own control', async () => {
+  for (const lang of ['en', 'zh-CN', 'ja']) {
+    const { page, host, close } = await openReader(browser, { lang });
+    await host.start({ language: lang });
+    await page.click('#settings-button');
+    const layout = await page.evaluate(() => {
+      const popover = document.getElementById('settings');
+      const rows = [...popover.querySelectorAll('.setting')];
+      const cut = [...popover.querySelectorAll('.segmented span, .setting, button')]
+        .filter((element) => element.scrollWidth > element.clientWidth + 1).map((element) => element.textContent.trim());
+      // Space from each title down to its control, and from a control down to the next title.
+      const below = rows.map((row) => row.children[1].getBoundingClientRect().top - row.children[0].getBoundingClientRect().bottom);
+      const between = rows.slice(1).map((row, i) => row.children[0].getBoundingClientRect().top - rows[i].getBoundingClientRect().bottom);
+      return { cut, below, between, right: popover.getBoundingClientRect().right, width: window.innerWidth };
+    });
+    assert.deepEqual(layout.cut, [], lang);
+    assert.ok(layout.right <= layout.width, lang);
+    assert.ok(Math.max(...layout.below) < Math.min(...layout.between), `${lang}: ${JSON.stringify(layout)}`);
+    await close();
+  }
+});
