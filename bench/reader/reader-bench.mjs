@@ -5,11 +5,15 @@
 //   - a save on disk to the new view painted, p50 and p95;
 //   - the 32 MiB corpus document from command line to painted, our process's peak memory (VmHWM)
 //     as a multiple of the document size and the PSS of the browser's process tree while shown;
-//   - idle CPU with one document open, ours and the browser's.
+//   - idle CPU with one document open, ours and the browser's;
+//   - the 1 MiB corpus document: its message to the first screen painted, and the longest time the
+//     page did not answer while it was shown;
+//   - ten reloads of the 4 MiB and the 32 MiB corpus document: the renderer's memory after the
+//     tenth against after the first.
 //
 //   node bench/reader/reader-bench.mjs [--build build/dev] [--launches 5] [--saves 20]
-//                                      [--large-runs 3] [--idle-seconds 60] [--only cold,save,large,idle]
-//                                      [--bare-large 1]
+//                                      [--large-runs 3] [--idle-seconds 60] [--reload-sizes 4,32]
+//                                      [--only cold,save,large,medium,reloads,idle] [--bare-large 1]
 //
 // The page is observed through the test port: a script added to every new document records the
 // wall-clock time whenever the root becomes settled, so polling adds nothing to what is measured.
@@ -40,7 +44,10 @@ const LAUNCHES = Number(options.launches ?? 5);
 const SAVES = Number(options.saves ?? 20);
 const LARGE_RUNS = Number(options['large-runs'] ?? 3);
 const IDLE_SECONDS = Number(options['idle-seconds'] ?? 60);
-const ONLY = new Set((options.only ?? 'cold,save,large,idle').split(','));
+const ONLY = new Set((options.only ?? 'cold,save,large,medium,reloads,idle').split(','));
+const MEDIUM = 1 << 20;
+const RELOAD_SIZES = (options['reload-sizes'] ?? '4,32').split(',').map((mib) => Number(mib) << 20);
+const RELOADS = 10;
 
 function parseOptions(args) {
   const parsed = {};
@@ -98,10 +105,10 @@ function start(file, args, env, cwd) {
   return { child, stop };
 }
 
-async function launchReader(box, args, port) {
+async function launchReader(box, args, port, extraScript) {
   const startedAt = Date.now();
   const process_ = start(QUILLORY, args, { ...box.env, QUILLORY_TEST_DEVTOOLS_PORT: String(port) }, box.docs);
-  const page = await attach(port, process_.child);
+  const page = await attach(port, process_.child, extraScript);
   return { ...process_, page, startedAt };
 }
 
@@ -150,12 +157,40 @@ const OBSERVER = `(() => {
       requestAnimationFrame(look);
     }
   };
+  // When each document message reached the page: registered before the page's own listener, so
+  // the time is taken before the page starts on it.
+  const messages = [];
+  Object.defineProperty(window, '__benchMessages', { value: messages });
+  const listen = () => {
+    if (!globalThis.chrome?.webview) return false;
+    chrome.webview.addEventListener('message', (event) => {
+      if (event.data?.type === 'document') messages.push(Date.now());
+    });
+    return true;
+  };
+  if (!listen()) document.addEventListener('readystatechange', listen, { once: true });
   // Only in the reader (or the blank page before it): a frame requested for ever would keep a
   // static page from ever being idle.
   if (location.host === '${APP_HOST}' || location.href === 'about:blank') requestAnimationFrame(look);
 })()`;
 
-async function attach(port, child) {
+// The longest time the page did not run a timer due every 50 ms: the longest it could not have
+// answered a command. Watched for the first 60 s of each document only.
+const ANSWER_WATCH = `(() => {
+  let last = performance.now();
+  let longest = 0;
+  let ticks = 0;
+  Object.defineProperty(window, '__benchLongestGap', { get: () => (ticks > 0 ? longest : NaN) });
+  const timer = setInterval(() => {
+    ticks += 1;
+    const now = performance.now();
+    longest = Math.max(longest, now - last - 50);
+    last = now;
+  }, 50);
+  setTimeout(() => clearInterval(timer), 60000);
+})()`;
+
+async function attach(port, child, extraScript) {
   const deadline = Date.now() + 30000;
   let target;
   while (!target) {
@@ -189,6 +224,7 @@ async function attach(port, child) {
   const evaluate = async (expression) => (await send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
   await send('Page.enable');
   await send('Page.addScriptToEvaluateOnNewDocument', { source: OBSERVER });
+  if (extraScript) await send('Page.addScriptToEvaluateOnNewDocument', { source: extraScript });
   await evaluate(OBSERVER).catch(() => {});
   cleanups.push(() => socket.terminate());
   return { send, evaluate, close: () => socket.terminate() };
@@ -264,6 +300,10 @@ function pssKb(pids) {
   return total;
 }
 
+function renderersOf(pid) {
+  return descendants(pid).filter((child) => readText(`/proc/${child}/cmdline`).includes('--type=renderer'));
+}
+
 function treeOf(pid) {
   return [pid, ...descendants(pid)];
 }
@@ -322,7 +362,7 @@ async function coldStart(small) {
   }
   // The bare page settles two frames after its load, which is its first paint.
   const value = median(painted);
-  report(`cold start to painted (median of ${LAUNCHES})`, value, 'ms', median(bare), '<= 1500 ms', value <= 1500);
+  report(`cold start to painted (median of ${LAUNCHES})`, value, 'ms', median(bare), '<= 1.15 x bare', value <= 1.15 * median(bare));
   report('cold start to settled (math drawn)', median(ours), 'ms', median(bare));
 }
 
@@ -381,11 +421,14 @@ async function largeDocument(large, small) {
     await plain.stop();
   }
   const peakRatio = (median(peaks) * 1024) / LARGE;
-  report(`32 MiB document, first content painted`, median(firstPaint), 'ms', large.md4cMs);
-  report(`32 MiB document, all of it settled`, median(times), 'ms', large.md4cMs);
+  const painted = median(firstPaint);
+  const paintedGoal = Math.min(1500, 6 * large.md4cMs);
+  report(`32 MiB document, first content painted`, painted, 'ms', large.md4cMs, `<= ${Math.round(paintedGoal)} ms (1.5 s, 6 x md_html)`, painted <= paintedGoal);
+  // Outline and find work over the whole document once all of it is in place.
+  report(`32 MiB document, all of it settled`, median(times), 'ms', large.md4cMs, '<= 10000 ms', median(times) <= 10000);
   report('  our peak (VmHWM)', median(peaks), 'MB');
   report('  our peak / document size', peakRatio, 'x', undefined, '<= 3.0 x', peakRatio <= 3.0);
-  report('  browser tree PSS while shown', median(pss), 'MB', median(barePss));
+  report('  browser tree PSS while shown', median(pss), 'MB', median(barePss), '<= 1024 MB', median(pss) <= 1024 * 1024);
   if (options['bare-large'] === '1') {
     const page = path.join(work, 'large.html');
     const fragment = path.join(work, 'large.fragment.html');
@@ -397,6 +440,49 @@ async function largeDocument(large, small) {
     report('  bare browser tree PSS, same HTML', pssKb(treeOf(plain.child.pid)), 'MB');
     await plain.stop();
   }
+}
+
+// A document of 1 MiB: from its message reaching the page to the first screen painted, and the
+// longest the page could not answer while showing it.
+async function mediumDocument(medium) {
+  const toPaint = [];
+  const gaps = [];
+  for (let run = 0; run < LARGE_RUNS; run += 1) {
+    const box = sandbox();
+    copyFileSync(medium.markdown, path.join(box.docs, 'medium.md'));
+    const reader = await launchReader(box, ['medium.md'], await freePort(), ANSWER_WATCH);
+    await settledAfter(reader.page, reader.startedAt, 60000);
+    const [message, painted, gap] = await reader.page.evaluate('[window.__benchMessages[0], window.__benchContent[0], window.__benchLongestGap]');
+    toPaint.push(painted - message);
+    gaps.push(gap);
+    await reader.stop();
+  }
+  const value = median(toPaint);
+  report(`1 MiB document, message to painted`, value, 'ms', medium.md4cMs, '<= 300 ms', value <= 300);
+  report('  longest the page did not answer', Math.max(...gaps), 'ms', undefined, '<= 1000 ms', Math.max(...gaps) <= 1000);
+}
+
+// The same document reloaded ten times: what the renderer keeps of the old ones.
+async function reloads(size) {
+  const corpus = writeCorpus(size, `reload-${size >> 20}`, false);
+  const box = sandbox();
+  copyFileSync(corpus.markdown, path.join(box.docs, 'reload.md'));
+  const reader = await launchReader(box, ['reload.md'], await freePort());
+  await settledAfter(reader.page, reader.startedAt, 600000);
+  const browser = browserOf(reader.child.pid);
+  const memory = [];
+  for (let reload = 1; reload <= RELOADS; reload += 1) {
+    const before = Date.now();
+    await reader.page.evaluate("chrome.webview.postMessage('reload')");
+    await settledAfter(reader.page, before, 600000);
+    await sleep(2000);
+    memory.push(pssKb(renderersOf(browser)));
+  }
+  await reader.stop();
+  const growth = memory.at(-1) / memory[0];
+  console.log(`renderer PSS after each reload (MB): ${memory.map((kb) => (kb / 1024).toFixed(0)).join(' ')}`);
+  report(`${size >> 20} MiB, renderer after reload ${RELOADS}`, memory.at(-1), 'MB', memory[0]);
+  report('  growth from the first reload', growth, 'x', undefined, '<= 1.10 x', growth <= 1.1);
 }
 
 async function idleCpu(small) {
@@ -436,6 +522,8 @@ async function main() {
   if (ONLY.has('cold')) await coldStart(small);
   if (ONLY.has('save')) await saveToPaint(small);
   if (ONLY.has('large')) await largeDocument(writeCorpus(LARGE, 'large', false), small);
+  if (ONLY.has('medium')) await mediumDocument(writeCorpus(MEDIUM, 'medium', false));
+  if (ONLY.has('reloads')) for (const size of RELOAD_SIZES) await reloads(size);
   if (ONLY.has('idle')) await idleCpu(small);
   console.log(`\nDocuments: the corpus of quillory_document_bench, ${SMALL >> 10} KiB and ${LARGE >> 20} MiB. Baselines: `
     + 'bare Chromium with the same flags on the 64 KiB HTML as a static page (cold start, PSS, idle CPU); '
