@@ -45,7 +45,9 @@ function build() {
     const item = document.createElement('li');
     item.className = `outline-item level-${heading.tagName[1]}`;
     const link = document.createElement('a');
-    link.href = `#${heading.dataset.anchor ?? ''}`;
+    // No href: the browser would show it on hover resolved against the page's private host.
+    link.setAttribute('role', 'link');
+    link.tabIndex = 0;
     link.dataset.index = String(index);
     link.textContent = title;
     const copy = document.createElement('button');
@@ -109,6 +111,12 @@ export function installOutline({ jump, copy }) {
     onJump(headings[Number(link.dataset.index)]);
   });
   panel().addEventListener('keydown', (event) => {
+    const entry = event.key === 'Enter' ? event.target.closest('a[data-index]') : null;
+    if (entry) {
+      event.preventDefault();
+      onJump(headings[Number(entry.dataset.index)]);
+      return;
+    }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
     const links = [...list().querySelectorAll('a')];
     const index = links.indexOf(document.activeElement);

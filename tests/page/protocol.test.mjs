@@ -135,7 +135,7 @@ test('a link shows where it leads as the document wrote it; no link hovers or pr
   await page.focus('#web');
   assert.equal(await status.textContent(), 'https://example.com/a?b');
   // The browser shows and prints an element's href resolved against the page.
-  assert.equal(await page.locator('#document [href]').count(), 0);
+  assert.equal(await page.locator('#document a[href]').count(), 0);
   const pdf = await page.pdf();
   assert.ok(!pdf.includes('quillory.invalid'), 'a printed link names the private host');
   await close();

@@ -177,6 +177,8 @@ test('the outline lists every heading and follows the one being read', async () 
   await page.locator('#outline-toggle').click();
   assert.equal(await page.locator('#outline-toggle').getAttribute('aria-expanded'), 'true');
   assert.deepEqual(await page.locator('.outline-item a').allTextContents(), ['One', 'Two', 'Three', 'Four']);
+  // An href would be shown on hover resolved against the page's private host.
+  assert.equal(await page.locator('#outline a[href]').count(), 0);
   await page.locator('.outline-item a', { hasText: 'Three' }).click();
   await page.waitForFunction(() => document.querySelector('.outline-item a[aria-current]')?.textContent === 'Three');
   assert.equal(await headingOffset(page, 'Three'), 16);
