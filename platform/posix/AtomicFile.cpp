@@ -2,27 +2,15 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "platform/posix/UniqueFd.h"
 
 namespace quillory::posix {
 
 namespace {
-
-// A file kept as a link into another folder (as dot-file managers do) stays a link: the new
-// contents replace the file it points to, not the link itself.
-std::string ResolvedTarget(const std::string& path)
-{
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
-}
 
 std::string FolderOf(const std::string& path)
 {
@@ -63,16 +51,23 @@ void FlushFolder(const std::string& folder)
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents)
 {
-    const std::string target = ResolvedTarget(path);
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = path + ".XXXXXX";
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd) return false;
-    if (!WriteTemporary(std::move(fd), contents) || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!WriteTemporary(std::move(fd), contents) || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
-    FlushFolder(FolderOf(target));
+    FlushFolder(FolderOf(path));
     return true;
+}
+
+// Written from the start and cut to length afterwards, so the file is never shorter than what is
+// written until the end, and flushed before it counts as saved.
+bool RewriteOpenFile(int fd, std::string_view contents)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, contents)) return false;
+    return ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
 }
 
 }  // namespace quillory::posix

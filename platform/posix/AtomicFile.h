@@ -7,7 +7,13 @@ namespace quillory::posix {
 
 // Replaces the file's contents as a whole: afterwards it holds either the old contents or the new
 // ones, never a mixture or nothing, whatever happens meanwhile (a crash, a full disk, power loss).
-// The folder must exist. False, with the old file untouched and nothing left behind, on failure.
+// The folder must exist. A link at the path is replaced like a file, so nothing outside the folder
+// is ever written. False, with the old file untouched and nothing left behind, on failure.
 bool ReplaceFileContents(const std::string& path, std::string_view contents);
+
+// Replaces the contents of a regular file open for writing where it is: for a file that must stay
+// the same file (the target of a link that a user keeps elsewhere). Unlike ReplaceFileContents it
+// is not atomic: an interruption half-way leaves a mixture of old and new.
+bool RewriteOpenFile(int fd, std::string_view contents);
 
 }  // namespace quillory::posix

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -23,62 +26,123 @@ namespace {
 // Members keep the order they have in the file, so that a save changes only what it writes.
 using Json = nlohmann::ordered_json;
 
-// Far beyond any settings file; a larger one is not ours and reads as corrupt.
+// Far beyond any settings file; a larger one is not ours.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr mode_t kPrivateFolderMode = 0700;
 
 enum class FileState {
-    Missing,     // no file yet: a save creates it
-    Usable,      // a JSON object
-    Corrupt,     // not a JSON object: reads find nothing, the next save writes a fresh object
-    Unreadable,  // exists but cannot be read: saving would destroy what we cannot see
+    Missing,      // no file yet: a save creates it
+    Usable,       // a JSON object in a file of the settings folder
+    Linked,       // a link to a JSON object: saves write through it, into the file the user keeps
+    NotSettings,  // exists but is not a JSON object: reads find nothing, a save first moves it aside
+    Unreadable,   // exists but cannot be read: saving would destroy what we cannot see
 };
 
 struct SettingsFile {
     FileState state = FileState::Missing;
     Json object = Json::object();
+    std::string problem;  // why it is not settings, or cannot be read, as the end of a sentence
 };
 
-// The whole file, or nothing when it cannot be read. Opened without blocking and then refused
-// unless it is a regular file, so that a pipe put in its place cannot hang the reader.
-std::optional<std::string> ReadWholeFile(const std::string& path, bool& missing)
+std::string SystemErrorText(int error)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    missing = !fd && errno == ENOENT;
+    // strerror_r in its GNU form may return a static string instead of filling the buffer.
+    char buffer[256] = {};
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// Opened without blocking, so that a pipe put in the file's place cannot hang the reader.
+UniqueFd OpenSettingsFile(const std::string& path, int access)
+{
+    return UniqueFd(::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+}
+
+// The whole file, or nothing when it is not a regular file or cannot be read. Reading stops just
+// past the size limit: what is larger is not ours.
+std::optional<std::string> ReadWholeFile(int fd)
+{
     struct stat status {};
-    if (!fd || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     std::string contents;
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got == 0) return contents;
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
         contents.append(buffer, static_cast<std::size_t>(got));
-        if (contents.size() > kMaxFileBytes) return contents;  // parsed as corrupt below
+        if (contents.size() > kMaxFileBytes) return contents;
     }
+}
+
+// Empty when the text is a settings object, else what it is instead.
+std::string ProblemWith(const std::string& contents, Json& object)
+{
+    if (contents.size() > kMaxFileBytes) return "larger than 1 MiB";
+    object = Json::parse(contents, nullptr, /*allow_exceptions=*/false);
+    if (object.is_discarded()) return "not valid JSON";
+    if (!object.is_object()) return "JSON but not an object";
+    return {};
 }
 
 SettingsFile LoadSettingsFile(const std::string& path)
 {
     SettingsFile file;
-    bool missing = false;
-    const std::optional<std::string> contents = ReadWholeFile(path, missing);
+    struct stat entry {};
+    const bool isLink = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    const UniqueFd fd = OpenSettingsFile(path, O_RDONLY);
+    if (!fd && errno == ENOENT) {
+        if (!isLink) return file;
+        file.state = FileState::NotSettings;
+        file.problem = "a link to a file that does not exist";
+        return file;
+    }
+    const int openError = errno;
+    const std::optional<std::string> contents = fd ? ReadWholeFile(fd.Get()) : std::nullopt;
     if (!contents) {
-        file.state = missing ? FileState::Missing : FileState::Unreadable;
+        file.state = FileState::Unreadable;
+        file.problem =
+            fd ? "is not a regular file that can be read" : "cannot be opened: " + SystemErrorText(openError);
         return file;
     }
-    Json parsed = contents->size() > kMaxFileBytes ? Json(Json::value_t::discarded)
-                                                   : Json::parse(*contents, nullptr, /*allow_exceptions=*/false);
-    if (!parsed.is_object()) {
-        file.state = FileState::Corrupt;
+    Json parsed;
+    const std::string problem = ProblemWith(*contents, parsed);
+    if (!problem.empty()) {
+        file.state = FileState::NotSettings;
+        file.problem = isLink ? "a link to a file that is " + problem : problem;
         return file;
     }
-    file.state = FileState::Usable;
+    file.state = isLink ? FileState::Linked : FileState::Usable;
     file.object = std::move(parsed);
     return file;
+}
+
+// Moved under a name of its own beside it, never over another file; a link is moved as a link,
+// and its target stays as it is. The new name, or nothing when no move was possible.
+std::optional<std::string> MoveAside(const std::string& path, int& error)
+{
+    constexpr int kNames = 100;
+    for (int n = 1; n <= kNames; ++n) {
+        const std::string name = path + ".unusable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the exclusive rename: a new link fails on an existing name too.
+            if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
+                if (::unlink(path.c_str()) == 0) return name;
+                error = errno;
+                ::unlink(name.c_str());
+                return std::nullopt;
+            }
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return std::nullopt;
+        }
+    }
+    error = EEXIST;
+    return std::nullopt;
 }
 
 const Json* FindMember(const Json& object, std::u16string_view name)
@@ -122,9 +186,24 @@ bool CreateFolders(const std::string& folder)
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A settings file kept behind a link (as dot-file managers do) is rewritten where it is, and only
+// while it still holds a settings object: the link may have been pointed elsewhere since it was read.
+void WriteThroughLink(const std::string& path, const std::string& text)
+{
+    const UniqueFd fd = OpenSettingsFile(path, O_RDWR);
+    if (!fd) return;
+    const std::optional<std::string> contents = ReadWholeFile(fd.Get());
+    Json current;
+    if (!contents || !ProblemWith(*contents, current).empty()) return;
+    RewriteOpenFile(fd.Get(), text);
+}
+
 class JsonSettingsWriter final : public SettingsWriter {
 public:
-    JsonSettingsWriter(std::string path, Json object) : path_(std::move(path)), object_(std::move(object)) {}
+    JsonSettingsWriter(std::string path, Json object, bool throughLink)
+        : path_(std::move(path)), object_(std::move(object)), throughLink_(throughLink)
+    {
+    }
 
     // The values are written to the file in one piece when the save ends. There is nobody to
     // tell about a failure: the old file then stays as it was.
@@ -132,7 +211,11 @@ public:
     {
         try {
             const std::string text = object_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-            ReplaceFileContents(path_, text);
+            if (throughLink_) {
+                WriteThroughLink(path_, text);
+            } else {
+                ReplaceFileContents(path_, text);
+            }
         } catch (...) {
         }
     }
@@ -157,6 +240,7 @@ private:
 
     std::string path_;
     Json object_;
+    bool throughLink_ = false;
 };
 
 }  // namespace
@@ -202,6 +286,9 @@ bool JsonSettingsStore::ReadNumber(std::u16string_view name, std::uint32_t& valu
     }
 }
 
+// A file that is not a settings object is somebody else's: it is moved aside, never replaced,
+// and when that is not possible, or the file cannot even be read, nothing is saved. The user is
+// told once, on the standard error, which is the only place a reader without a window has.
 std::unique_ptr<SettingsWriter> JsonSettingsStore::OpenForWriting()
 {
     if (file_.empty()) return nullptr;
@@ -209,11 +296,34 @@ std::unique_ptr<SettingsWriter> JsonSettingsStore::OpenForWriting()
         const std::size_t slash = file_.rfind('/');
         if (slash != std::string::npos && slash > 0 && !CreateFolders(file_.substr(0, slash))) return nullptr;
         SettingsFile file = LoadSettingsFile(file_);
-        if (file.state == FileState::Unreadable) return nullptr;
-        return std::make_unique<JsonSettingsWriter>(file_, std::move(file.object));
+        if (file.state == FileState::Unreadable) {
+            ReportOnce("Quillory: the settings file " + file_ + " " + file.problem + "; settings will not be saved.");
+            return nullptr;
+        }
+        if (file.state == FileState::NotSettings) {
+            int error = 0;
+            const std::optional<std::string> movedTo = MoveAside(file_, error);
+            if (!movedTo) {
+                ReportOnce("Quillory: the settings file " + file_ + " is " + file.problem +
+                           " and could not be moved aside (" + SystemErrorText(error) +
+                           "); settings will not be saved.");
+                return nullptr;
+            }
+            std::fprintf(stderr, "Quillory: the settings file %s is %s; it was moved to %s and a new one is saved.\n",
+                         file_.c_str(), file.problem.c_str(), movedTo->c_str());
+        }
+        const bool throughLink = file.state == FileState::Linked;
+        return std::make_unique<JsonSettingsWriter>(file_, std::move(file.object), throughLink);
     } catch (...) {
         return nullptr;
     }
+}
+
+void JsonSettingsStore::ReportOnce(const std::string& line)
+{
+    if (reported_) return;
+    reported_ = true;
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace quillory::posix

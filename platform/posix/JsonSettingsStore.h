@@ -8,7 +8,8 @@ namespace quillory::posix {
 
 // The settings as one JSON object in a file: a string member is a string value, an integer member
 // in 0..4294967295 a 32-bit number; anything else is a value of another type. Members the reader
-// does not know are kept when it saves. Every read looks at the file afresh.
+// does not know are kept when it saves. Every read looks at the file afresh. A file that is not a
+// settings object is never written over: a save moves it aside, within the folder, first.
 class JsonSettingsStore final : public SettingsStore {
 public:
     // The user's store, $XDG_CONFIG_HOME/Quillory/settings.json (XDG_CONFIG_HOME defaulting to
@@ -22,7 +23,10 @@ public:
     std::unique_ptr<SettingsWriter> OpenForWriting() override;
 
 private:
+    void ReportOnce(const std::string& line);
+
     std::string file_;  // as the system takes it; empty for a store that has no place
+    bool reported_ = false;
 };
 
 }  // namespace quillory::posix

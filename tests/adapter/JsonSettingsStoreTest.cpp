@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,12 +36,13 @@ protected:
         fs::create_directories(file_.parent_path());
         std::ofstream(file_, std::ios::binary) << contents;
     }
-    std::string FileText() const
+    static std::string TextOf(const fs::path& path)
     {
         std::ostringstream text;
-        text << std::ifstream(file_, std::ios::binary).rdbuf();
+        text << std::ifstream(path, std::ios::binary).rdbuf();
         return text.str();
     }
+    std::string FileText() const { return TextOf(file_); }
     std::vector<std::string> FolderEntries() const
     {
         std::vector<std::string> names;
@@ -119,19 +121,119 @@ TEST_F(JsonSettingsStoreTest, UnknownMembersAndTheirOrderSurviveASave)
               "  \"ZoomPercent\": 90\n}\n");
 }
 
-TEST_F(JsonSettingsStoreTest, CorruptFileReadsAsEmptyAndStaysUntilTheNextSave)
+// A file that is not a settings object may be anything of the user's: it reads as empty, is kept
+// as it is until a save, and is then moved aside within the folder, with the reason told once.
+TEST_F(JsonSettingsStoreTest, AFileThatIsNotSettingsIsMovedAsideBeforeASave)
 {
-    for (const std::string_view corrupt :
-         {R"({"Theme": "dark")", R"(["Theme", "dark"])", "", "\"dark\"", "{\"Theme\": \"d\xFFrk\"}"}) {
-        WriteFile(corrupt);
+    const std::string tooLarge = "{\"Theme\": \"dark\"}" + std::string(1 << 20, ' ');
+    const struct {
+        std::string contents;
+        std::string_view reason;
+    } cases[] = {
+        {R"({"Theme": "dark")", "is not valid JSON"},
+        {"", "is not valid JSON"},
+        {"{\"Theme\": \"d\xFFrk\"}", "is not valid JSON"},
+        {"my notes\n", "is not valid JSON"},
+        {R"(["Theme", "dark"])", "is JSON but not an object"},
+        {"\"dark\"", "is JSON but not an object"},
+        {tooLarge, "is larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = c.contents.substr(0, 20);
+        fs::remove_all(file_.parent_path());
+        WriteFile(c.contents);
         JsonSettingsStore store = Store();
         std::u16string text;
-        EXPECT_FALSE(store.ReadString(u"Theme", 16, text)) << corrupt;
-        EXPECT_EQ(FileText(), corrupt);
+        EXPECT_FALSE(store.ReadString(u"Theme", 16, text)) << shown;
+        EXPECT_EQ(FileText(), c.contents) << shown;
 
+        ::testing::internal::CaptureStderr();
         Save(store, u"dim", 100);
-        EXPECT_EQ(FileText(), "{\n  \"Theme\": \"dim\",\n  \"ZoomPercent\": 100\n}\n") << corrupt;
+        Save(store, u"dusk", 110);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FileText(), "{\n  \"Theme\": \"dusk\",\n  \"ZoomPercent\": 110\n}\n") << shown;
+        EXPECT_EQ(TextOf(file_.string() + ".unusable"), c.contents) << shown;
+        EXPECT_EQ(told, "Quillory: the settings file " + file_.string() + " " + std::string(c.reason) +
+                            "; it was moved to " + file_.string() + ".unusable and a new one is saved.\n");
     }
+
+    // A name already taken is never replaced.
+    WriteFile("second");
+    ::testing::internal::CaptureStderr();
+    JsonSettingsStore store = Store();
+    Save(store, u"dim", 100);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TextOf(file_.string() + ".unusable-2"), "second");
+    EXPECT_EQ(TextOf(file_.string() + ".unusable"), tooLarge);
+}
+
+// A dot-file setup links the settings to a file elsewhere. A link to a settings object is written
+// through, into that file; a link to anything else is moved aside as a link, and what it points to
+// is left exactly as it was. Nothing outside the settings folder is created or removed.
+TEST_F(JsonSettingsStoreTest, ALinkIsWrittenThroughOnlyWhileItLeadsToSettings)
+{
+    const fs::path elsewhere = root_ / "dotfiles";
+    fs::create_directories(elsewhere);
+    fs::create_directories(file_.parent_path());
+    const auto entriesElsewhere = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const fs::path settings = elsewhere / "quillory.json";
+    std::ofstream(settings) << R"({"Mine": true})";
+    fs::create_symlink(settings, file_);
+    JsonSettingsStore store = Store();
+    Save(store, u"dark", 100);
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(TextOf(settings), "{\n  \"Mine\": true,\n  \"Theme\": \"dark\",\n  \"ZoomPercent\": 100\n}\n");
+    EXPECT_EQ(entriesElsewhere(), std::vector<std::string>{"quillory.json"});
+
+    const std::string notes = "line one\nline two\n";
+    std::ofstream(elsewhere / "notes.txt") << notes;
+    const struct {
+        fs::path target;
+        std::string_view reason;
+    } cases[] = {
+        {elsewhere / "notes.txt", "is a link to a file that is not valid JSON"},
+        {elsewhere / "missing.json", "is a link to a file that does not exist"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(file_.parent_path());
+        fs::create_directories(file_.parent_path());
+        fs::create_symlink(c.target, file_);
+        ::testing::internal::CaptureStderr();
+        Save(store, u"light", 90);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(std::string(c.reason)), std::string::npos) << told;
+        EXPECT_FALSE(fs::is_symlink(file_)) << c.target;
+        EXPECT_EQ(FileText(), "{\n  \"Theme\": \"light\",\n  \"ZoomPercent\": 90\n}\n");
+        EXPECT_TRUE(fs::is_symlink(file_.string() + ".unusable")) << c.target;
+        EXPECT_EQ(fs::read_symlink(file_.string() + ".unusable"), c.target);
+    }
+    EXPECT_EQ(TextOf(elsewhere / "notes.txt"), notes);
+    EXPECT_EQ(entriesElsewhere(), (std::vector<std::string>{"notes.txt", "quillory.json"}));
+}
+
+// When the file cannot be moved aside (every name it could take is taken), nothing is saved, and
+// the reason is told once.
+TEST_F(JsonSettingsStoreTest, AFileThatIsNotSettingsAndCannotBeMovedTurnsSavingOff)
+{
+    WriteFile("my notes\n");
+    std::ofstream(file_.string() + ".unusable") << "taken";
+    for (int n = 2; n <= 100; ++n) std::ofstream(file_.string() + ".unusable-" + std::to_string(n)) << "taken";
+    JsonSettingsStore store = Store();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store.OpenForWriting(), nullptr);
+    EXPECT_EQ(store.OpenForWriting(), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Quillory: the settings file " + file_.string() +
+                  " is not valid JSON and could not be moved aside (File exists); settings will not be saved.\n");
+    EXPECT_EQ(FileText(), "my notes\n");
+    EXPECT_EQ(TextOf(file_.string() + ".unusable-100"), "taken");
+    EXPECT_EQ(FolderEntries().size(), 101u);
 }
 
 TEST_F(JsonSettingsStoreTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
@@ -163,7 +265,12 @@ TEST_F(JsonSettingsStoreTest, UnreadableFileIsNeitherReadNorReplaced)
     JsonSettingsStore store = Store();
     std::u16string text;
     EXPECT_FALSE(store.ReadString(u"Theme", 16, text));
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(store.OpenForWriting(), nullptr);
+    EXPECT_EQ(store.OpenForWriting(), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Quillory: the settings file " + file_.string() +
+                  " cannot be opened: Permission denied; settings will not be saved.\n");
     fs::permissions(file_, fs::perms::owner_read);
     EXPECT_EQ(FileText(), R"({"Theme": "dark", "Mine": 1})");
 }
@@ -175,19 +282,11 @@ TEST_F(JsonSettingsStoreTest, PipeInPlaceOfTheFileDoesNotBlock)
     JsonSettingsStore store = Store();
     std::uint32_t number = 0;
     EXPECT_FALSE(store.ReadNumber(u"ZoomPercent", number));
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(store.OpenForWriting(), nullptr);
-}
-
-TEST_F(JsonSettingsStoreTest, LinkedFileStaysALinkAndItsTargetChanges)
-{
-    const fs::path target = root_ / "dotfiles-settings.json";
-    std::ofstream(target) << R"({"Mine": true})";
-    fs::create_directories(file_.parent_path());
-    fs::create_symlink(target, file_);
-    JsonSettingsStore store = Store();
-    Save(store, u"dark", 100);
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(FileText(), "{\n  \"Mine\": true,\n  \"Theme\": \"dark\",\n  \"ZoomPercent\": 100\n}\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Quillory: the settings file " + file_.string() +
+                                                            " is not a regular file that can be read; settings "
+                                                            "will not be saved.\n");
 }
 
 TEST_F(JsonSettingsStoreTest, UserStoreLivesUnderTheConfigurationFolder)

@@ -1,9 +1,10 @@
-// Theme, zoom, text width and language chosen in the page are written to the settings file at
-// once and are what the next start shows.
+// Theme, zoom, text width and language chosen in the page are written to the settings file (a
+// burst of changes in one save, moments later) and are what the next start shows. A settings file
+// that is somebody else's file is never written over.
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readdirSync, readFileSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { sandbox, openReader, cleanUp, exitWithin, until } from './harness.mjs';
 
@@ -71,4 +72,30 @@ test('a settings file with unknown or out-of-range values starts with the defaul
   }, 10_000, 'the zoom to be saved');
   assert.deepEqual(saved, expected);
   assert.deepEqual(Object.keys(saved), Object.keys(expected));
+});
+
+test('a settings file that is a link to a text file of the user keeps that text; the link is moved aside', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
+  const dotfiles = path.join(box.root, 'dotfiles');
+  mkdirSync(dotfiles);
+  mkdirSync(path.join(box.config, 'Quillory'), { recursive: true });
+  const text = path.join(dotfiles, 'todo.txt');
+  writeFileSync(text, 'buy milk\n');
+  const file = path.join(box.config, 'Quillory/settings.json');
+  symlinkSync(text, file);
+
+  const { child, page } = await openReader(box, ['notes.md']);
+  await page.post('theme|dark');
+  await page.post('zoom|in');
+  const read = () => { try { return lstatSync(file).isFile() && JSON.parse(readFileSync(file, 'utf8')); } catch { return null; } };
+  await until(() => read()?.ZoomPercent === 110, 10_000, 'the new settings file');
+  child.kill('SIGTERM');
+  assert.deepEqual(await exitWithin(child, 15_000), { code: 0, signal: null });
+
+  assert.equal(readFileSync(text, 'utf8'), 'buy milk\n');
+  assert.deepEqual(readdirSync(dotfiles), ['todo.txt']);
+  assert.equal(readlinkSync(`${file}.unusable`), text);
+  assert.equal(read().Theme, 'dark');
+  assert.equal(child.stderrText.split('is a link to a file that is not valid JSON; it was moved to').length, 2, child.stderrText);
 });
