@@ -11,6 +11,7 @@
 #include "platform/chromium/ChromiumWindowSystem.h"
 #include "platform/chromium/EventLoopServices.h"
 #include "platform/linux/WindowedWebViewRuntime.h"
+#include "platform/posix/DeferredSettingsStore.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PosixClock.h"
@@ -49,7 +50,7 @@ private:
     posix::EventLoop loop_;
     chromium::EventLoopServices loopServices_{loop_};
     posix::PosixFileSystem files_;
-    posix::JsonSettingsStore settings_ = posix::JsonSettingsStore::ForCurrentUser();
+    posix::JsonSettingsStore settingsFile_ = posix::JsonSettingsStore::ForCurrentUser();
     posix::PosixClock clock_;
     posix::PosixEnvironment environment_;
     posix::PosixUserSystem user_;
@@ -62,6 +63,9 @@ private:
     posix::PosixFilePicker picker_{loop_};
     ProcessSetup process_;
     posix::TerminationSignals signals_;
+    // A burst of setting changes is saved once. What still waits is saved as soon as the loop has
+    // ended, before the browser is stopped.
+    posix::DeferredSettingsStore settings_{loop_, settingsFile_, std::chrono::milliseconds(200)};
     std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
     Platform platform_;
 };

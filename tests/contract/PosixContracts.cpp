@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/DeferredSettingsStore.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixClock.h"
@@ -116,6 +117,38 @@ private:
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Posix, SettingsStoreContract, JsonSettings, TraitsName);
+
+// The program's store: the file behind saves that wait on the loop. The next run of the program
+// comes after this one has ended, which saves what waits.
+class DeferredJsonSettings {
+public:
+    static constexpr const char* kName = "DeferredJsonFile";
+
+    ~DeferredJsonSettings() { ::chmod(folder_.Path().c_str(), 0700); }
+
+    SettingsStore& Store() { return store_; }
+    SettingsStore& Reopened()
+    {
+        store_.Flush();
+        return reopened_.emplace(file_);
+    }
+    // The saves made so far land first: it is the file that becomes unwritable.
+    bool MakeUnwritable()
+    {
+        store_.Flush();
+        return !RunningAsRoot() && ::chmod(folder_.Path().c_str(), 0500) == 0;
+    }
+
+private:
+    posix::TemporaryFolder folder_{"quillory-contract-settings"};
+    const std::u16string file_ = WideFromPathBytes((folder_.Path() / "settings.json").string());
+    posix::EventLoop loop_;
+    posix::JsonSettingsStore fileStore_{file_};
+    posix::DeferredSettingsStore store_{loop_, fileStore_, std::chrono::milliseconds(200)};
+    std::optional<posix::JsonSettingsStore> reopened_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(PosixDeferred, SettingsStoreContract, DeferredJsonSettings, TraitsName);
 
 // Every test gets a private runtime folder of its own, so no test meets another's primary. The
 // other processes of the session are other objects in this process, whose lock files are opened
