@@ -15,8 +15,10 @@ namespace quillory::chromium {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Bounds the work of one readiness callback so that a flood of input cannot starve the loop.
-constexpr int kReadsPerCall = 64;
+// Bounds the work of one readiness callback so that a flood of input cannot starve the loop: one
+// read per turn, so that a burst of page messages takes turns with the hand-off socket, the timers
+// and posted tasks. What is left stays in the pipe, which keeps the descriptor readable.
+constexpr int kReadsPerCall = 1;
 constexpr std::int64_t kClosedErrorCode = -1;
 
 void MakeNonBlocking(int fd)

@@ -200,5 +200,25 @@ TEST_F(DevToolsPipeTest, HandlerMayDestroyTheChannelWhileMoreMessagesWait)
     EXPECT_EQ(pipe_, nullptr);
 }
 
+// A flood of events is taken a part at a time, in order, leaving the rest in the pipe for the
+// loop's next turn, so that the browser's channel cannot hold the loop.
+TEST_F(DevToolsPipeTest, AFloodOfEventsIsTakenAPartPerCallInOrder)
+{
+    ASSERT_GE(::fcntl(browserWrites_.Get(), F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    constexpr int kEvents = 5'000;
+    std::string flood;
+    for (int i = 0; i < kEvents; ++i) flood += Frame(R"({"method":"E","params":{"n":)" + std::to_string(i) + "}}");
+    BrowserWrites(flood);
+    std::vector<int> seen;
+    pipe_->On("E", [&seen](const DevToolsEvent& event) { seen.push_back(event.params["n"].get<int>()); });
+
+    pipe_->OnReadable();
+    EXPECT_GT(seen.size(), 0u);
+    EXPECT_LT(seen.size(), static_cast<std::size_t>(kEvents) / 2);
+    for (int calls = 1; calls < kEvents && seen.size() < kEvents; ++calls) pipe_->OnReadable();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kEvents));
+    for (int i = 0; i < kEvents; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
 }  // namespace
 }  // namespace quillory::chromium
