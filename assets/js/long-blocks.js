@@ -42,6 +42,48 @@ function hasLongRun(html) {
   return html.length - last >= LONG_BLOCK_CHARS;
 }
 
+// The browser's HTML parser reads text a character at a time, a few megabytes a second on a busy
+// machine, so a long run of plain text is kept out of the parse and put back as one text node.
+// The renderer escapes only these four characters in text; a run with any other reference is
+// left to the parser, which knows them all.
+const PLACEHOLDER = '<x-long-text></x-long-text>';
+const ESCAPES = { '&amp;': '&', '&lt;': '<', '&gt;': '>', '&quot;': '"' };
+const ESCAPE = /&(?:amp|lt|gt|quot);/g;
+const OTHER_REFERENCE = /&(?!(?:amp|lt|gt|quot);)/;
+
+export function setAsideLongTexts(html) {
+  const texts = [];
+  if (html.length < LONG_BLOCK_CHARS) return { markup: html, texts };
+  const kept = [];
+  let copied = 0;
+  // Every "<" of the renderer's output starts a tag, and no tag holds a ">" but its last.
+  for (let tagEnd = html.indexOf('>'); tagEnd >= 0;) {
+    const next = html.indexOf('<', tagEnd + 1);
+    const end = next < 0 ? html.length : next;
+    if (end - tagEnd - 1 >= LONG_BLOCK_CHARS) {
+      const text = html.slice(tagEnd + 1, end);
+      if (!OTHER_REFERENCE.test(text)) {
+        kept.push(html.slice(copied, tagEnd + 1), PLACEHOLDER);
+        texts.push(text.replace(ESCAPE, (escape) => ESCAPES[escape]).replace(/\r\n?/g, '\n'));
+        copied = end;
+      }
+    }
+    if (next < 0) break;
+    tagEnd = html.indexOf('>', next);
+  }
+  if (!texts.length) return { markup: html, texts };
+  kept.push(html.slice(copied));
+  return { markup: kept.join(''), texts };
+}
+
+export function putBackLongTexts(root, texts) {
+  if (!texts.length) return;
+  const factory = root.ownerDocument;
+  for (const [index, placeholder] of [...root.querySelectorAll('x-long-text')].entries()) {
+    placeholder.replaceWith(factory.createTextNode(texts[index]));
+  }
+}
+
 // The text of the block's own lines: what sits in nested blocks is measured with those.
 function inlineLength(block) {
   let length = 0;

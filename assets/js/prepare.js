@@ -2,7 +2,7 @@
 // Everything happens inside an inert template, so no image is requested and no
 // layout is done until the finished tree is put in place in one step.
 
-import { cutLongBlocks } from './long-blocks.js';
+import { cutLongBlocks, putBackLongTexts, setAsideLongTexts } from './long-blocks.js';
 
 const ALERTS = {
   note: 'alertNote',
@@ -40,9 +40,11 @@ export function hasCjk(html) {
 // hold whole top-level blocks; `anchors` carries the heading anchors across them.
 export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
   const template = document.createElement('template');
-  template.innerHTML = html;
+  const { markup, texts } = setAsideLongTexts(html);
+  template.innerHTML = markup;
   const root = template.content;
   const factory = template.content.ownerDocument;
+  putBackLongTexts(root, texts);
 
   const headings = [...root.querySelectorAll(HEADINGS)];
   for (const heading of headings) addAnchor(factory, heading, anchors.add(heading));

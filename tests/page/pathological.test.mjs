@@ -16,7 +16,8 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
   const cases = [
     { name: 'prose with inline markup', html: `<p>${repeatTo('lorem <em>ipsum</em> dolor sit amet\n', 600_000)}</p>`, breaks: /[ \n]$/ },
     { name: 'one word with no space', html: `<p>${repeatTo('abcdefgh', 300_000)}</p>`, breaks: null },
-    { name: 'code lines', html: `<pre><code>${repeatTo('let x = value + other; // a line\n', 600_000)}</code></pre>`, breaks: /\n$/ },
+    { name: 'code lines with escapes', html: `<pre><code>${repeatTo('if (a &lt; b &amp;&amp; c &gt; d) say(&quot;x&quot;);\n', 600_000)}</code></pre>`, breaks: /\n$/ },
+    { name: 'prose with a named reference', html: `<p>${repeatTo('caf&eacute; &amp; cr&egrave;me &#x1D11E; ', 800_000)}</p>`, breaks: /[ \n]$/ },
     { name: 'CJK and astral characters', html: `<p>${repeatTo('漢字かな𝄞', 300_000)}</p>`, breaks: null },
   ];
   const ordinary = '<p>An ordinary paragraph stays whole.</p>\n';
