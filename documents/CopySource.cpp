@@ -17,7 +17,6 @@ constexpr std::u16string_view kNothingShown = u"Open a document before copying."
 constexpr std::u16string_view kFileGone = u"The file was moved or deleted, so there is nothing to copy.";
 constexpr std::u16string_view kFileChanged =
     u"The file changed on disk, so Quillory reloaded it. Copy again to get the current text.";
-constexpr std::u16string_view kClipboardBusy = u"Windows could not open the clipboard. Try again in a moment.";
 
 constexpr int kClipboardAttempts = 20;
 constexpr std::uint32_t kClipboardRetryMilliseconds = 25;
@@ -115,8 +114,8 @@ void QuilloryApp::CopySource(std::u16string_view argument)
         refuse(Utf8ToWide(section.error), kWarningTone);
         return;
     }
-    if (!PutTextOnClipboard(ToClipboardText(section.text))) {
-        refuse(kClipboardBusy, kErrorTone);
+    if (!PutTextOnClipboard(ToClipboardText(section.text, instance.wording.copiedLineEnds))) {
+        refuse(instance.wording.clipboardBusy, kErrorTone);
         return;
     }
     SendCopied(request->requestId, true);

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kMaxLinkUnits = 8192;
 constexpr std::array<std::u16string_view, 3> kExternalSchemes = {u"https://", u"http://", u"mailto:"};
 
-constexpr std::u16string_view kLinkFailed = u"Windows could not open that link.";
 constexpr std::u16string_view kNotUtf8Path = u"That local link is not a valid UTF-8 path.";
 constexpr std::u16string_view kAbsoluteBlocked = u"Absolute local links are blocked for safety.";
 constexpr std::u16string_view kMarkdownOnly =
@@ -41,7 +40,7 @@ void QuilloryApp::OpenLink(std::u16string_view target, bool inActiveTab)
 {
     if (target.empty() || target.size() > kMaxLinkUnits) return;
     if (HasExternalScheme(target)) {
-        if (!instance.links.OpenWithSystem(hwnd, target)) SendStatus(kLinkFailed, kErrorTone);
+        if (!instance.links.OpenWithSystem(hwnd, target)) SendStatus(instance.wording.linkFailed, kErrorTone);
         return;
     }
     if (target.front() == u'#') return;  // a jump within the page, which the page makes itself

@@ -9,6 +9,7 @@
 #include "platform/ProcessSetup.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemWording.h"
 #include "platform/UserSystem.h"
 #include "platform/WebView.h"
 #include "platform/WindowSystem.h"
@@ -30,6 +31,7 @@ struct Platform {
     WindowSystem& windowSystem;
     SingleInstance& singleInstance;
     ProcessSetup& process;
+    const SystemWording& wording;
 };
 
 }  // namespace quillory

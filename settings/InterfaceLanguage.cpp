@@ -14,23 +14,9 @@ constexpr std::string_view kEnglish = "en";
 constexpr std::string_view kSimplifiedChinese = "zh-CN";
 constexpr std::string_view kJapanese = "ja";
 
-struct Translations {
-    std::u16string_view en;
-    std::u16string_view zhCn;
-    std::u16string_view ja;
-};
-
 // In the order of LocalizedTextId.
-constexpr std::array<Translations, 7> kTexts = {{
+constexpr std::array<LocalizedSentence, 4> kTexts = {{
     {u"Quillory could not start", u"Quillory 无法启动", u"Quillory を起動できませんでした"},
-    {u"Quillory needs the Microsoft Edge WebView2 Runtime. Install or repair WebView2, then try again.",
-     u"Quillory 需要 Microsoft Edge WebView2 运行时。请安装或修复 WebView2，然后重试。",
-     u"Quillory には Microsoft Edge WebView2 ランタイムが必要です。WebView2 "
-     u"をインストールまたは修復してから、もう一度お試しください。"},
-    {u"Windows could not create Quillory's reader surface.", u"Windows 无法创建 Quillory 的阅读界面。",
-     u"Windows は Quillory の表示領域を作成できませんでした。"},
-    {u"Quillory could not initialize the WebView2 Runtime.", u"Quillory 无法初始化 WebView2 运行时。",
-     u"Quillory は WebView2 ランタイムを初期化できませんでした。"},
     {u"Open Markdown files", u"打开 Markdown 文件", u"Markdown ファイルを開く"},
     {u"Markdown files", u"Markdown 文件", u"Markdown ファイル"},
     {u"All files", u"所有文件", u"すべてのファイル"},
@@ -80,10 +66,14 @@ std::u16string_view LocalizedText(LocalizedTextId id, std::string_view languageC
 {
     const auto index = static_cast<std::size_t>(id);
     if (index >= kTexts.size()) return {};
-    const Translations& text = kTexts[index];
-    if (languageCode == kJapanese) return text.ja;
-    if (languageCode == kSimplifiedChinese) return text.zhCn;
-    return text.en;
+    return LocalizedText(kTexts[index], languageCode);
+}
+
+std::u16string_view LocalizedText(const LocalizedSentence& sentence, std::string_view languageCode)
+{
+    if (languageCode == kJapanese) return sentence.ja;
+    if (languageCode == kSimplifiedChinese) return sentence.zhCn;
+    return sentence.en;
 }
 
 // Computed on every call, so that a changed setting applies to the next use.

@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SystemWording.h"
+
 namespace quillory {
 
-// The host's own texts; the reader page carries its own.
+// The host's own texts that are the same on every system; the reader page carries its own, and
+// the platform's wording those that name the system.
 enum class LocalizedTextId {
     StartFailureCaption,
-    WebViewRuntimeMissing,
-    ReaderSurfaceFailed,
-    RuntimeInitializationFailed,
     FilePickerTitle,
     FilePickerMarkdownFilter,
     FilePickerAllFilter,
@@ -22,5 +22,6 @@ std::string_view NormalizeLocaleName(std::string_view name);
 
 // The text in the language with this exact code; English for any other code.
 std::u16string_view LocalizedText(LocalizedTextId id, std::string_view languageCode);
+std::u16string_view LocalizedText(const LocalizedSentence& sentence, std::string_view languageCode);
 
 }  // namespace quillory

@@ -15,7 +15,7 @@ namespace {
 
 // The three start-up failures are the only errors the reader shows outside its page: without a
 // view there is no page to show them in. Nothing is retried; the window stays open and empty.
-void ShowStartupError(QuilloryApp& app, LocalizedTextId text)
+void ShowStartupError(QuilloryApp& app, const LocalizedSentence& text)
 {
     if (app.hwnd == nullptr) return;
     const std::string_view language = app.InterfaceLanguage();
@@ -57,13 +57,13 @@ void QuilloryApp::InitializeWebView()
         userDataFolder, options, [app](HResult completed, std::shared_ptr<WebViewEnvironment> created) {
             return app->OnEnvironmentCreated(completed, std::move(created));
         });
-    if (Failed(result)) ShowStartupError(*this, LocalizedTextId::RuntimeInitializationFailed);
+    if (Failed(result)) ShowStartupError(*this, instance.wording.runtimeInitializationFailed);
 }
 
 HResult QuilloryApp::OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created)
 {
     if (Failed(result) || created == nullptr) {
-        ShowStartupError(*this, LocalizedTextId::WebViewRuntimeMissing);
+        ShowStartupError(*this, instance.wording.webViewRuntimeMissing);
         return result;
     }
     environment = std::move(created);
@@ -87,7 +87,7 @@ HResult QuilloryApp::OnControllerCreated(HResult result, std::shared_ptr<WebView
 {
     instance.environment.Remove(kDefaultBackgroundVariable);
     if (Failed(result) || created == nullptr) {
-        ShowStartupError(*this, LocalizedTextId::ReaderSurfaceFailed);
+        ShowStartupError(*this, instance.wording.readerSurfaceFailed);
         return result;
     }
     controller = std::move(created);

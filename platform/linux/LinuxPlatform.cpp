@@ -14,8 +14,8 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
                       }),
       runtime_(chromium_, windows_, loop_, [this](std::u16string_view folder) { return ChooseProfile(folder); }),
       signals_(loop_, [this] { windows_.CloseMainWindow(); }),
-      platform_{files_,     settings_, clock_,  environment_, user_,           runtime_,
-                clipboard_, links_,    picker_, windows_,     singleInstance_, process_}
+      platform_{files_, settings_, clock_,   environment_,    user_,    runtime_,      clipboard_,
+                links_, picker_,   windows_, singleInstance_, process_, LinuxWording()}
 {
     if (options.screenshotFile) {
         screenshot_ =

@@ -1,4 +1,5 @@
-// Copying the source puts the file's own text on the clipboard, with CRLF line ends, and answers
+// Copying the source puts the file's own text on the clipboard, with the line feeds alone that
+// programs here expect (a carriage return would show as a stray character), and answers
 // each request by its id; a request the file no longer matches copies nothing and reloads it.
 
 import { test, afterEach } from 'node:test';
@@ -31,7 +32,7 @@ async function pasted(page) {
   return JSON.parse(text);
 }
 
-test('copy-source copies the whole file or one section with CRLF line ends, and refuses what it cannot copy', async () => {
+test('copy-source copies the whole file or one section with LF line ends, and refuses what it cannot copy', async () => {
   const box = sandbox();
   const source = '\ufeff# Title\r\n\r\nFirst line\nsecond line \u2713\r\n\r\n## Part\n\npart text\r\n\n### Deeper\n\ndeeper\n\n## Other\n\nlast\n \t\n\n';
   writeFileSync(path.join(box.docs, 'copy.md'), source);
@@ -43,9 +44,9 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
 
   const copies = [
     // [fields after the prefix, ok, what the clipboard holds or the notice]
-    [`7|${activeId}|-1|0`, true, '# Title\r\n\r\nFirst line\r\nsecond line \u2713\r\n\r\n## Part\r\n\r\npart text\r\n\r\n### Deeper\r\n\r\ndeeper\r\n\r\n## Other\r\n\r\nlast'],
-    [`8|${activeId}|1|4`, true, '## Part\r\n\r\npart text\r\n\r\n### Deeper\r\n\r\ndeeper'],
-    [`9|${activeId}|3|4`, true, '## Other\r\n\r\nlast'],
+    [`7|${activeId}|-1|0`, true, '# Title\n\nFirst line\nsecond line \u2713\n\n## Part\n\npart text\n\n### Deeper\n\ndeeper\n\n## Other\n\nlast'],
+    [`8|${activeId}|1|4`, true, '## Part\n\npart text\n\n### Deeper\n\ndeeper'],
+    [`9|${activeId}|3|4`, true, '## Other\n\nlast'],
     [`10|${otherTab}|-1|0`, false, 'Open a document before copying.'],
     [`11|999|-1|0`, false, 'Open a document before copying.'],
     [`12|${activeId}|9|4`, false, 'That section is no longer in the file.'],
@@ -72,7 +73,7 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
   await until(async () => (await page.messages()).slice(skip).length >= 2, 10_000, 'both answers');
   assert.deepEqual((await page.messages()).slice(skip), [
     { type: 'copied', requestId: 20, ok: true }, { type: 'copied', requestId: 21, ok: true }]);
-  assert.equal(await pasted(page), '## Other\r\n\r\nlast');
+  assert.equal(await pasted(page), '## Other\n\nlast');
 
   // The page counts other headings than the file has: nothing is copied, the file is shown again.
   skip = (await page.messages()).length;
@@ -84,7 +85,7 @@ test('copy-source copies the whole file or one section with CRLF line ends, and 
   assert.deepEqual(answers.map((message) => message.type), ['copied', 'document', 'status']);
   assert.equal(answers[0].ok, false);
   assert.equal(answers[2].message, 'The file changed on disk, so Quillory reloaded it. Copy again to get the current text.');
-  assert.equal(await pasted(page), '## Other\r\n\r\nlast', 'the clipboard kept the last copy');
+  assert.equal(await pasted(page), '## Other\n\nlast', 'the clipboard kept the last copy');
 });
 
 // The page names a section by its heading's place among the headings it shows; the file is cut
@@ -103,7 +104,7 @@ test('each copy button of the outline copies its own section, headings in quotes
   await until(() => page.evaluate(`document.querySelectorAll('#outline .copy-section').length === 6`), 5_000, 'the outline');
 
   const lines = source.split('\n');
-  const cut = (from, to) => lines.slice(from, to).join('\r\n').trimEnd();
+  const cut = (from, to) => lines.slice(from, to).join('\n').trimEnd();
   const sections = [cut(2, 21), cut(4, 12), cut(9, 12), cut(12, 21), cut(18, 21), cut(21)];
   for (const [index, expected] of sections.entries()) {
     await page.click(`#outline .copy-section[data-section="${index}"]`);
@@ -117,11 +118,11 @@ test('each copy button of the outline copies its own section, headings in quotes
   assert.deepEqual((await page.view()).notices, []);
 });
 
-// Thirty million line ends become sixty million characters on the clipboard and more again as
-// text in the call that puts them there: more than the browser's channel carries in one piece.
+// Sixty million line ends take twice as many characters as text in the call that puts them on the
+// clipboard: more than the browser's channel carries in one piece.
 test('a source too large to hand to the browser is refused, and the reader goes on working', async () => {
   const box = sandbox();
-  writeFileSync(path.join(box.docs, 'lines.md'), `# Lines\n${'\n'.repeat(30_000_000)}The end.\n`);
+  writeFileSync(path.join(box.docs, 'lines.md'), `# Lines\n${'\n'.repeat(60_000_000)}The end.\n`);
   writeFileSync(path.join(box.docs, 'other.md'), '# Other\n');
   const { page } = await openReader(box, ['other.md', 'lines.md']);
   const { activeId, tabIds } = await page.settledView((view) => view.active === 'lines.md', 'lines.md', 60_000);
@@ -130,7 +131,7 @@ test('a source too large to hand to the browser is refused, and the reader goes 
   const copied = await page.message((message) => message.type === 'copied', 'the answer to the copy');
   assert.equal(copied.ok, false);
   const status = await page.message((message) => message.type === 'status', 'the notice');
-  assert.equal(status.tone, 'error');
+  assert.deepEqual([status.tone, status.message], ['error', 'Quillory could not put the text on the clipboard. Try again in a moment.']);
 
   await page.post(`tab-activate|${tabIds[0]}`);
   await page.settledView((view) => view.active === 'other.md' && view.text.includes('Other'), 'other.md');

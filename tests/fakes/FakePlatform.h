@@ -94,8 +94,10 @@ struct FakePlatform {
     FakeWindowSystem windowSystem{startLog};
     FakeSingleInstance singleInstance{startLog, clock};
     FakeProcessSetup process{startLog};
-    Platform platform{*fileSystem, settings, clock,      environment,  user,           webViewRuntime,
-                      clipboard,   links,    filePicker, windowSystem, singleInstance, process};
+    // Windows' by default, as the fake file system is; a test may put another system's in its place.
+    SystemWording wording = WindowsWording();
+    Platform platform{*fileSystem, settings,   clock,        environment,    user,    webViewRuntime, clipboard,
+                      links,       filePicker, windowSystem, singleInstance, process, wording};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

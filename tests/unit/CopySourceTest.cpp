@@ -56,13 +56,22 @@ TEST(ExtractSection, CutsFromTheHeadingsLineToTheNextOfTheSameOrHigherRank)
     }
 }
 
-TEST(ClipboardText, EveryLineEndsInCarriageReturnLineFeed)
+// A lone carriage return is no line end on either system and stays.
+TEST(ClipboardText, EveryLineEndsAsTheSystemExpects)
 {
-    EXPECT_EQ(ToClipboardText("a\nb\n"), u"a\r\nb\r\n");
-    EXPECT_EQ(ToClipboardText("\n\n"), u"\r\n\r\n");
-    EXPECT_EQ(ToClipboardText("a\r\nb\rc"), u"a\r\nb\rc");
-    EXPECT_EQ(ToClipboardText("\xC3\xA9\n"), u"\u00E9\r\n");
-    EXPECT_EQ(ToClipboardText(""), u"");
+    const struct {
+        const char* utf8;
+        std::u16string_view crlf;
+        std::u16string_view lf;
+    } cases[] = {
+        {"a\nb\n", u"a\r\nb\r\n", u"a\nb\n"},         {"\n\n", u"\r\n\r\n", u"\n\n"},
+        {"a\r\nb\rc", u"a\r\nb\rc", u"a\nb\rc"},      {"\r\r\n\r", u"\r\r\n\r", u"\r\n\r"},
+        {"\xC3\xA9\r\n", u"\u00E9\r\n", u"\u00E9\n"}, {"", u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToClipboardText(c.utf8, LineEnds::CrLf), c.crlf) << c.utf8;
+        EXPECT_EQ(ToClipboardText(c.utf8, LineEnds::Lf), c.lf) << c.utf8;
+    }
 }
 
 // One shown document, tab 1, active, on a ready page.
@@ -99,6 +108,34 @@ TEST(CopySource, CopiesTheWholeDocumentOrOneSectionWithWindowsLineEnds)
     EXPECT_EQ(h.Copy(u"4294967295|1|1|3"), Messages{Copied(4'294'967'295, true)});
     EXPECT_EQ(h.fakes.clipboard.text, u"## B\r\ny");
     EXPECT_TRUE(h.fakes.clock.sleeps.empty());
+}
+
+// CR LF pairs in the file lose their carriage return too: pasted into an editor or a terminal
+// here, it would show as a stray character.
+TEST(CopySource, CopiesWithLineFeedsAloneWhereTheSystemUsesThem)
+{
+    CopyHarness h("# A\r\nx\n## B\r\ny\r\n");
+    h.fakes.wording = LinuxWording();
+    EXPECT_EQ(h.Copy(u"7|1|-1|0"), Messages{Copied(7, true)});
+    EXPECT_EQ(h.fakes.clipboard.text, u"# A\nx\n## B\ny");
+}
+
+TEST(CopySource, ABusyClipboardIsReportedInTheSystemsTerms)
+{
+    const struct {
+        const SystemWording& wording;
+        std::string sentence;
+    } cases[] = {
+        {WindowsWording(), "Windows could not open the clipboard. Try again in a moment."},
+        {LinuxWording(), "Quillory could not put the text on the clipboard. Try again in a moment."},
+    };
+    for (const auto& c : cases) {
+        CopyHarness h;
+        h.fakes.wording = c.wording;
+        h.fakes.clipboard.busyAttempts = 1000;
+        EXPECT_EQ(h.Copy(u"3|1|-1|0"),
+                  (Messages{Copied(3, false), R"({"type":"status","tone":"error","message":")" + c.sentence + "\"}"}));
+    }
 }
 
 TEST(CopySource, AnEmptyFileCopiesEmptyText)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "base/TextConversion.h"
 #include "settings/InterfaceLanguage.h"
@@ -78,20 +79,21 @@ TEST(LocalizedText, ChoosesByExactLanguageCode)
         EXPECT_EQ(LocalizedText(LocalizedTextId::StartFailureCaption, c.code), c.caption) << c.code;
         EXPECT_EQ(LocalizedText(LocalizedTextId::FilePickerAllFilter, c.code), c.allFiles) << c.code;
     }
-    EXPECT_EQ(LocalizedText(LocalizedTextId::WebViewRuntimeMissing, "zh-CN"),
+    EXPECT_EQ(LocalizedText(WindowsWording().webViewRuntimeMissing, "zh-CN"),
               u"Quillory 需要 Microsoft Edge WebView2 运行时。请安装或修复 WebView2，然后重试。");
-    EXPECT_EQ(LocalizedText(LocalizedTextId::ReaderSurfaceFailed, "en"),
+    EXPECT_EQ(LocalizedText(WindowsWording().readerSurfaceFailed, "JA"),
               u"Windows could not create Quillory's reader surface.");
     EXPECT_EQ(LocalizedText(LocalizedTextId::FilePickerTitle, "ja"), u"Markdown ファイルを開く");
 }
 
-// Catches a text missing from a language or two ids sharing one entry.
+// Catches a text missing from a language, two ids sharing one entry, or a system's sentence that
+// names another system.
 TEST(LocalizedText, EveryTextIsDistinctInEveryLanguage)
 {
     constexpr LocalizedTextId ids[] = {
-        LocalizedTextId::StartFailureCaption, LocalizedTextId::WebViewRuntimeMissing,
-        LocalizedTextId::ReaderSurfaceFailed, LocalizedTextId::RuntimeInitializationFailed,
-        LocalizedTextId::FilePickerTitle,     LocalizedTextId::FilePickerMarkdownFilter,
+        LocalizedTextId::StartFailureCaption,
+        LocalizedTextId::FilePickerTitle,
+        LocalizedTextId::FilePickerMarkdownFilter,
         LocalizedTextId::FilePickerAllFilter,
     };
     std::set<std::u16string_view> seen;
@@ -101,7 +103,40 @@ TEST(LocalizedText, EveryTextIsDistinctInEveryLanguage)
             EXPECT_FALSE(text.empty());
             EXPECT_TRUE(seen.insert(text).second) << code << ": " << WideToUtf8(text);
         }
+        for (const SystemWording* wording : {&WindowsWording(), &LinuxWording()}) {
+            for (const LocalizedSentence* sentence : {&wording->webViewRuntimeMissing, &wording->readerSurfaceFailed,
+                                                      &wording->runtimeInitializationFailed}) {
+                const std::u16string_view text = LocalizedText(*sentence, code);
+                EXPECT_FALSE(text.empty());
+                EXPECT_TRUE(seen.insert(text).second) << code << ": " << WideToUtf8(text);
+            }
+        }
     }
+}
+
+// Each system's sentences speak of its own services only.
+TEST(SystemWording, NoSystemsSentenceNamesTheOther)
+{
+    const auto sentences = [](const SystemWording& wording) {
+        std::vector<std::u16string_view> all = {wording.clipboardBusy, wording.linkFailed, wording.pickerUnavailable};
+        for (const LocalizedSentence* sentence :
+             {&wording.webViewRuntimeMissing, &wording.readerSurfaceFailed, &wording.runtimeInitializationFailed}) {
+            all.insert(all.end(), {sentence->en, sentence->zhCn, sentence->ja});
+        }
+        return all;
+    };
+    for (const std::u16string_view text : sentences(LinuxWording())) {
+        for (const std::u16string_view name : {u"Windows", u"WebView2", u"Microsoft"}) {
+            EXPECT_EQ(text.find(name), std::u16string_view::npos) << WideToUtf8(text);
+        }
+    }
+    for (const std::u16string_view text : sentences(WindowsWording())) {
+        for (const std::u16string_view name : {u"Chromium", u"Linux", u"xdg-open", u"zenity"}) {
+            EXPECT_EQ(text.find(name), std::u16string_view::npos) << WideToUtf8(text);
+        }
+    }
+    EXPECT_EQ(WindowsWording().copiedLineEnds, LineEnds::CrLf);
+    EXPECT_EQ(LinuxWording().copiedLineEnds, LineEnds::Lf);
 }
 
 }  // namespace

@@ -108,13 +108,23 @@ TEST(OpenLink, TargetsUpTo8192UnitsAreFollowed)
     EXPECT_EQ(h.Outcome(), "*1:C:\\Docs\\x.md 2:C:\\Docs\\open.md ");
 }
 
-TEST(OpenLink, AFailedHandOverToTheSystemIsReported)
+TEST(OpenLink, AFailedHandOverToTheSystemIsReportedInItsTerms)
 {
-    LinkHarness h;
-    h.fakes.links.fail = true;
-    h.app.OpenLink(u"https://example.com", false);
-    EXPECT_EQ(h.Outcome(), std::string(kTabsBefore) + "system:https://example.com " +
-                               R"({"type":"status","tone":"error","message":"Windows could not open that link."})");
+    const struct {
+        const SystemWording& wording;
+        std::string sentence;
+    } cases[] = {
+        {WindowsWording(), "Windows could not open that link."},
+        {LinuxWording(), "Quillory could not open that link: xdg-open could not be started."},
+    };
+    for (const auto& c : cases) {
+        LinkHarness h;
+        h.fakes.wording = c.wording;
+        h.fakes.links.fail = true;
+        h.app.OpenLink(u"https://example.com", false);
+        EXPECT_EQ(h.Outcome(), std::string(kTabsBefore) + "system:https://example.com " +
+                                   R"({"type":"status","tone":"error","message":")" + c.sentence + "\"}");
+    }
 }
 
 TEST(OpenLink, LocalLinksNeedAnActiveTab)

@@ -68,6 +68,13 @@ TEST(ShowOpenDialog, SpeaksTheInterfaceLanguage)
         {LanguageSetting::En, u"Open Markdown files"},
         {LanguageSetting::ZhCn, u"打开 Markdown 文件"},
         {LanguageSetting::Ja, u"Markdown ファイルを開く"},
+
+    h.TakePosted();
+    h.fakes.wording = LinuxWording();
+    h.app.OnWebMessage(u"open-file");
+    EXPECT_EQ(h.TakePosted(),
+              Messages{R"({"type":"status","tone":"error","message":)"
+                       R"("Quillory could not open the file picker. Install zenity or kdialog, then try again."})"});
     };
     for (const Case& c : cases) {
         DialogHarness h;

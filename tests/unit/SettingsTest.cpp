@@ -216,9 +216,9 @@ TEST(SaveSettings, WritesAllFourInOrderEveryTime)
 
     testing::FakePlatform fakes;
     RecordingStore store;
-    Platform platform{fakes.files,          store,           fakes.clock, fakes.environment, fakes.user,
-                      fakes.webViewRuntime, fakes.clipboard, fakes.links, fakes.filePicker,  fakes.windowSystem,
-                      fakes.singleInstance, fakes.process};
+    Platform platform{fakes.files,          store,           fakes.clock,  fakes.environment, fakes.user,
+                      fakes.webViewRuntime, fakes.clipboard, fakes.links,  fakes.filePicker,  fakes.windowSystem,
+                      fakes.singleInstance, fakes.process,   fakes.wording};
     QuilloryApp app(platform, u"/opt/quillory", {});
     app.zoomFactor = 0.67;
     app.SaveSettings();

@@ -152,6 +152,7 @@ TEST(WebViewStartup, EachFailurePointShowsOneBoxInTheInterfaceLanguage)
         Point point;
         LanguageSetting language;
         std::string box;
+        const SystemWording& wording = WindowsWording();
     };
     const std::string en = "window.message-box Quillory could not start: ";
     const std::string zh = "window.message-box Quillory 无法启动: ";
@@ -171,9 +172,20 @@ TEST(WebViewStartup, EachFailurePointShowsOneBoxInTheInterfaceLanguage)
         {Point::ControllerResult, LanguageSetting::En, en + "Windows could not create Quillory's reader surface."},
         {Point::NoController, LanguageSetting::ZhCn, zh + "Windows 无法创建 Quillory 的阅读界面。"},
         {Point::ControllerResult, LanguageSetting::Ja, ja + "Windows は Quillory の表示領域を作成できませんでした。"},
+        {Point::CreateEnvironment, LanguageSetting::En,
+         en + "Quillory could not prepare a profile folder for Chromium.", LinuxWording()},
+        {Point::EnvironmentResult, LanguageSetting::Ja,
+         ja + "Quillory は Chromium を起動できませんでした。chromium パッケージをインストールまたは修復してから、"
+              "もう一度お試しください。",
+         LinuxWording()},
+        {Point::NoEnvironment, LanguageSetting::En,
+         en + "Quillory could not start Chromium. Install or repair the chromium package, then try again.",
+         LinuxWording()},
+        {Point::NoController, LanguageSetting::ZhCn, zh + "Chromium 无法打开 Quillory 的阅读窗口。", LinuxWording()},
     };
     for (const Case& c : cases) {
         WebViewHarness h;
+        h.fakes.wording = c.wording;
         h.app.language = c.language;
         auto& runtime = h.fakes.webViewRuntime;
         runtime.createEnvironmentResult = c.point == Point::CreateEnvironment ? kFail : kOk;

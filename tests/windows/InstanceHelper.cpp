@@ -132,8 +132,8 @@ int RunReader(const std::vector<std::u16string>& arguments, const wchar_t* logFi
     win32::Win32LinkOpener links;
     win32::Win32FilePicker picker;
     PendingWebViewRuntime runtime;
-    Platform platform{files,     settings, clock,  environment, user,           runtime,
-                      clipboard, links,    picker, windows,     singleInstance, process};
+    Platform platform{files, settings, clock,   environment,    user,    runtime,         clipboard,
+                      links, picker,   windows, singleInstance, process, WindowsWording()};
 
     const int exitCode = RunQuillory(platform, arguments, ShowCommand::Normal);
     std::fclose(log);

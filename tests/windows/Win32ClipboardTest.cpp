@@ -51,7 +51,8 @@ protected:
 // Text with every kind of line end goes on the clipboard with CRLF line ends, unit for unit.
 TEST_F(Win32ClipboardTest, PutTextReadsBackWithCrlfLineEnds)
 {
-    const std::u16string text = ToClipboardText("# Title\nline one\r\nline two\n\xE6\x96\x87\xF0\x9F\x93\x84\n");
+    const std::u16string text = ToClipboardText("# Title\nline one\r\nline two\n\xE6\x96\x87\xF0\x9F\x93\x84\n",
+                                                WindowsWording().copiedLineEnds);
     Win32Clipboard clipboard;
     ASSERT_TRUE(clipboard.Open(window_));
     EXPECT_TRUE(clipboard.PutUnicodeText(text));
