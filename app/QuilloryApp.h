@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/DocumentTab.h"
+#include "app/PendingLoad.h"
 #include "platform/Platform.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -14,8 +16,6 @@
 #include "settings/SettingValues.h"
 
 namespace quillory {
-
-struct LoadedDocument;
 
 // All mutable state of the running reader, and every operation on it. Exactly one exists per
 // process, owned by the entry; the window and the web-view handlers hold plain pointers to it.
@@ -44,6 +44,10 @@ public:
 
     // Loading and watching files.
     void LoadTab(DocumentTab& tab, bool isRefresh);
+    void FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStamp& stamp, LoadedDocument& document);
+    void OnDocumentRendered(std::uint64_t generation, IsolatedOutcome outcome);
+    // Sends a warning after the active tab's load, which may still be rendering.
+    void SendStatusAfterLoad(std::u16string_view message);
     void PollActiveTab();
 
     // Messages to the page.
@@ -97,6 +101,8 @@ public:
     std::shared_ptr<WebViewController> controller;
     std::shared_ptr<WebView> webView;
     std::vector<DocumentTab> tabs;
+    std::optional<PendingLoad> pendingLoad;
+    std::uint64_t loadGeneration = 0;
     std::vector<DocumentFolder> documentFolders;
     std::uint32_t activeTabId = 0;
     std::uint32_t nextTabId = 1;

@@ -86,7 +86,7 @@ void QuilloryApp::CopySource(std::u16string_view argument)
     const auto reloadChanged = [&] {
         SendCopied(request->requestId, false);
         LoadTab(*tab, true);
-        SendStatus(kFileChanged, kWarningTone);
+        SendStatusAfterLoad(kFileChanged);
     };
 
     const FileStamp current = CurrentFileStamp(instance.files, tab->path);

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/DocumentBytes.h"
 #include "base/HtmlBuffer.h"
+#include "documents/MarkdownRendering.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {
@@ -22,5 +24,10 @@ struct LoadedDocument {
 };
 
 LoadedDocument LoadDocument(FileSystem& files, std::u16string_view path);
+
+// LoadDocument in two halves, so that the render between them can run elsewhere. The first sets
+// the paths and reads the file; when it cannot, it returns false with the message set.
+bool ReadDocumentToLoad(FileSystem& files, std::u16string_view path, LoadedDocument& document, DocumentBytes& bytes);
+void TakeRenderedDocument(LoadedDocument& document, RenderResult rendered);
 
 }  // namespace quillory

@@ -14,14 +14,29 @@ namespace quillory {
 
 const unsigned MarkdownParserFlags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML | MD_FLAG_LATEXMATHSPANS;
 static_assert((MD_DIALECT_GITHUB | MD_FLAG_NOHTML | MD_FLAG_LATEXMATHSPANS) == 0x1F6C);
+const std::string_view MarkdownParseFailure = "Quillory could not parse this Markdown document.";
 
 namespace {
 
 constexpr std::string_view kNotUtf8 = "This file is not valid UTF-8. Convert it to UTF-8, then open it again.";
-constexpr std::string_view kCannotParse = "Quillory could not parse this Markdown document.";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kMermaidClass = "language-mermaid";
 constexpr std::size_t kMaxMd4cInput = 4'294'967'295;  // md4c takes a 32-bit size
+
+// The containers whose nesting is counted, as md4c writes their tags: each tag is a chunk of its
+// own, and with raw HTML off every other '<' in the output is escaped, so a chunk that starts with
+// '<' is a tag.
+bool OpensContainer(std::string_view tag)
+{
+    return tag.starts_with("<blockquote>") || tag.starts_with("<ul>") || tag.starts_with("<ol") ||
+           tag.starts_with("<li");
+}
+
+bool ClosesContainer(std::string_view tag)
+{
+    return tag.starts_with("</blockquote>") || tag.starts_with("</ul>") || tag.starts_with("</ol>") ||
+           tag.starts_with("</li>");
+}
 
 // Collects md4c's output up to a limit. md4c's HTML can be out of all proportion to its input (one
 // link reference definition used a thousand times, a table thousands of columns wide); past the
@@ -30,11 +45,13 @@ constexpr std::size_t kMaxMd4cInput = 4'294'967'295;  // md4c takes a 32-bit siz
 struct HtmlSink {
     HtmlBuffer html;
     std::size_t limit = 0;
+    std::size_t depth = 0;
     bool failed = false;
 
     void Append(const char* text, std::size_t size)
     {
         if (failed) return;
+        if (size != 0 && text[0] == '<' && !CountNesting({text, size})) return;
         if (size > limit - html.size()) {
             failed = true;
             html.Release();
@@ -52,6 +69,19 @@ struct HtmlSink {
             failed = true;
             html.Release();
         }
+    }
+
+    // Nesting past the limit fails the render as soon as it is written: the page is never given it.
+    bool CountNesting(std::string_view tag)
+    {
+        if (ClosesContainer(tag)) {
+            if (depth != 0) --depth;
+        } else if (OpensContainer(tag) && ++depth > kMaxBlockNesting) {
+            failed = true;
+            html.Release();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -75,7 +105,7 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
         return result;
     }
     if (input.size() > kMaxMd4cInput) {
-        result.error = kCannotParse;
+        result.error = MarkdownParseFailure;
         return result;
     }
 
@@ -88,7 +118,7 @@ RenderResult RenderMarkdown(DocumentBytes bytes)
                                MD_HTML_FLAG_SKIP_UTF8_BOM);
     bytes.Clear();
     if (status != 0 || sink.failed) {
-        result.error = kCannotParse;
+        result.error = MarkdownParseFailure;
         return result;
     }
 

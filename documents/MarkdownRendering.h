@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "base/DocumentBytes.h"
 #include "base/HtmlBuffer.h"
@@ -10,6 +11,13 @@ namespace quillory {
 
 // md4c's GitHub dialect without raw HTML, plus $math$ spans: 0x1F6C.
 extern const unsigned MarkdownParserFlags;
+
+// The sentence of a document that cannot be rendered.
+extern const std::string_view MarkdownParseFailure;
+
+// The deepest nesting of block containers (quotes, lists and their items) a document may have;
+// deeper is a parse failure, since the page could not lay it out in reasonable time.
+inline constexpr std::size_t kMaxBlockNesting = 256;
 
 struct RenderResult {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/FilePicker.h"
 #include "platform/FileSystem.h"
+#include "platform/IsolatedRunner.h"
 #include "platform/LinkOpener.h"
 #include "platform/ProcessSetup.h"
 #include "platform/SettingsStore.h"
@@ -32,6 +33,8 @@ struct Platform {
     SingleInstance& singleInstance;
     ProcessSetup& process;
     const SystemWording& wording;
+    // Where documents are rendered apart from the loop; without one they are rendered in place.
+    IsolatedRunner* isolatedRunner = nullptr;
 };
 
 }  // namespace quillory

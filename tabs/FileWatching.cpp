@@ -20,6 +20,8 @@ void QuilloryApp::PollActiveTab()
 {
     DocumentTab* tab = FindTab(activeTabId);
     if (tab == nullptr || !IsMarkdownPath(tab->path, instance.files.Syntax())) return;
+    // A load still rendering is not started again; a change made meanwhile is seen once it is done.
+    if (pendingLoad && pendingLoad->tabId == tab->id) return;
 
     const FileStamp stamp = CurrentFileStamp(instance.files, tab->path);
     if (!stamp.valid) {

@@ -54,6 +54,7 @@ void QuilloryApp::CloseTab(std::uint32_t id)
     if (found == tabs.end()) return;
     const auto position = static_cast<std::size_t>(found - tabs.begin());
     const bool wasActive = id == activeTabId;
+    if (pendingLoad && pendingLoad->tabId == id) pendingLoad.reset();
     ReleaseDocumentFolder(*found);
     tabs.erase(found);
     if (!wasActive) {

@@ -17,6 +17,7 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
       platform_{files_, settings_, clock_,   environment_,    user_,    runtime_,      clipboard_,
                 links_, picker_,   windows_, singleInstance_, process_, LinuxWording()}
 {
+    platform_.isolatedRunner = &renderer_;
     if (options.screenshotFile) {
         screenshot_ =
             std::make_unique<chromium::ChromiumScreenshot>(loop_, *options.screenshotFile, [this](bool written) {

@@ -13,6 +13,7 @@
 #include "platform/linux/WindowedWebViewRuntime.h"
 #include "platform/posix/DeferredSettingsStore.h"
 #include "platform/posix/EventLoop.h"
+#include "platform/posix/ForkedRunner.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixEnvironment.h"
@@ -66,6 +67,7 @@ private:
     // A burst of setting changes is saved once. What still waits is saved as soon as the loop has
     // ended, before the browser is stopped.
     posix::DeferredSettingsStore settings_{loop_, settingsFile_, std::chrono::milliseconds(200)};
+    posix::ForkedRunner renderer_{loop_};
     std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
     Platform platform_;
 };

@@ -12,6 +12,7 @@
 #include "platform/win32/Win32LinkOpener.h"
 #include "platform/win32/Win32ProcessSetup.h"
 #include "platform/win32/Win32SingleInstance.h"
+#include "platform/win32/Win32ThreadRunner.h"
 #include "platform/win32/Win32UserSystem.h"
 #include "platform/win32/Win32WindowSystem.h"
 
@@ -54,6 +55,7 @@ private:
     win32::Win32LinkOpener links_;
     win32::Win32FilePicker picker_;
     InstalledWebViewRuntime runtime_;
+    win32::Win32ThreadRunner renderer_;
     Platform platform_;
 };
 

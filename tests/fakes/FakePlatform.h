@@ -12,6 +12,7 @@
 #include "tests/fakes/FakeClipboard.h"
 #include "tests/fakes/FakeFilePicker.h"
 #include "tests/fakes/FakeFileSystem.h"
+#include "tests/fakes/FakeIsolatedRunner.h"
 #include "tests/fakes/FakeLinkOpener.h"
 #include "tests/fakes/FakeProcessSetup.h"
 #include "tests/fakes/FakeSingleInstance.h"
@@ -96,8 +97,10 @@ struct FakePlatform {
     FakeProcessSetup process{startLog};
     // Windows' by default, as the fake file system is; a test may put another system's in its place.
     SystemWording wording = WindowsWording();
+    // Renders run through it, in place unless a test holds them.
+    FakeIsolatedRunner isolatedRunner;
     Platform platform{*fileSystem, settings,   clock,        environment,    user,    webViewRuntime, clipboard,
-                      links,       filePicker, windowSystem, singleInstance, process, wording};
+                      links,       filePicker, windowSystem, singleInstance, process, wording,        &isolatedRunner};
 };
 
 // An application on fake services with a window and a ready page, as most tests want it.

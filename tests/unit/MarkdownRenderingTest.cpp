@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <md4c-html.h>
 
+#include <string>
+#include <string_view>
+
 #include "documents/MarkdownRendering.h"
 
 namespace quillory {
@@ -77,6 +80,39 @@ TEST(RenderMarkdown, DisproportionateOutputIsRefused)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, kCannotParse);
         EXPECT_TRUE(result.html.empty());
+    }
+}
+
+std::string Repeated(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// Each quote, list and list item counts one level, as it is written; a closed container gives
+// its level back.
+TEST(RenderMarkdown, BlockNestingPastTheLimitIsRefused)
+{
+    const std::size_t limit = kMaxBlockNesting;
+    const struct {
+        const char* name;
+        std::string input;
+        bool ok;
+    } cases[] = {
+        {"quotes at the limit", Repeated(">", limit) + "x\n", true},
+        {"quotes past it", Repeated(">", limit + 1) + "x\n", false},
+        {"bullet lists at the limit", Repeated("- ", limit / 2) + "x\n", true},
+        {"bullet lists past it", Repeated("- ", limit / 2 + 1) + "x\n", false},
+        {"ordered lists past it", Repeated("1. ", limit / 2 + 1) + "x\n", false},
+        {"task items past it", Repeated("- ", limit / 2) + "- [ ] x\n", false},
+        {"deep quotes one after another", Repeated(Repeated(">", limit) + "x\n\n", 50), true},
+        {"deep lists one after another", Repeated(Repeated("- ", limit / 2) + "x\n\n", 50), true},
+    };
+    for (const auto& c : cases) {
+        const RenderResult result = Render(c.input);
+        EXPECT_EQ(result.ok, c.ok) << c.name;
+        EXPECT_EQ(result.error, c.ok ? "" : kCannotParse) << c.name;
     }
 }
 

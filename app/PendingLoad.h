@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "documents/LoadedDocument.h"
+#include "platform/IsolatedRunner.h"
+#include "tabs/FileStamp.h"
+
+namespace quillory {
+
+// A tab's load whose render is still running apart. Only the newest load is kept: a later one
+// replaces it, and its render's result is taken only while the tab is still the active one.
+struct PendingLoad {
+    std::uint32_t tabId = 0;
+    std::uint64_t generation = 0;
+    bool isRefresh = false;
+    FileStamp stamp;
+    LoadedDocument document;         // read, not yet rendered
+    std::u16string noticeAfterLoad;  // a warning that follows the load's own messages
+    std::unique_ptr<IsolatedTask> task;
+};
+
+}  // namespace quillory
