@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -216,6 +217,21 @@ void ChromiumWindow::OnWindowState(const nlohmann::json& bounds)
     event.kind = WindowEventKind::Resized;
     event.minimized = minimized;
     Deliver(event);
+    if (!minimized && bounds.value("windowState", "") == "normal") KeepMinimumSize(size);
+}
+
+// The window manager lets the user make the browser's window as small as it likes, so the core's
+// smallest size is put back as soon as the window is seen smaller.
+void ChromiumWindow::KeepMinimumSize(ClientSize size)
+{
+    WindowEvent event;
+    event.kind = WindowEventKind::MinMaxInfo;
+    const WindowAnswer answer = Deliver(event);
+    if (!answer.minimumTrackSize) return;
+    const std::int32_t width = std::max(size.width, answer.minimumTrackSize->width);
+    const std::int32_t height = std::max(size.height, answer.minimumTrackSize->height);
+    if (width == size.width && height == size.height) return;
+    SetWindowBounds(R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}");
 }
 
 // Start-up failures are the only boxes: they go to the terminal always, and to the desktop when

@@ -56,6 +56,7 @@ private:
     void SetWindowBounds(std::string bounds);
     void PollWindowState();
     void OnWindowState(const nlohmann::json& bounds);
+    void KeepMinimumSize(ClientSize size);
 
     posix::EventLoop& loop_;
     posix::ChildReaper reaper_;
