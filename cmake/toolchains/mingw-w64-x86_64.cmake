@@ -28,5 +28,5 @@ set(ENV{PKG_CONFIG_PATH} "")
 
 find_program(QUILLORY_WINE NAMES wine wine64)
 if(QUILLORY_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLORY_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../../tests/windows/run-in-wine.sh)
 endif()
