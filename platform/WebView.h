@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,8 +51,13 @@ enum class MemoryUsageTargetLevel { Normal, Low };
 
 class WebMessageReceivedArgs {
 public:
+    // The page speaks in short commands (the longest, a link to open, stays under 8,300 units): a
+    // longer message is a fault or an attack, and reads as no message before it is copied or
+    // converted, so that the page cannot drive the host's memory up.
+    static constexpr std::size_t kMaxUnits = 64 * 1024;
+
     virtual ~WebMessageReceivedArgs() = default;
-    // False when the message is not a string.
+    // False when the message is not a string or is longer than kMaxUnits UTF-16 units.
     [[nodiscard]] virtual bool TryGetWebMessageAsString(std::u16string& message) const = 0;
 };
 

@@ -20,6 +20,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // and posted tasks. What is left stays in the pipe, which keeps the descriptor readable.
 constexpr int kReadsPerCall = 1;
 constexpr std::int64_t kClosedErrorCode = -1;
+// After a large message the read buffer gives its memory back.
+constexpr std::size_t kKeptReadCapacity = 1024 * 1024;
+
+bool IsReply(std::string_view text) { return text.starts_with(R"({"id":)"); }
 
 void MakeNonBlocking(int fd)
 {
@@ -146,7 +150,7 @@ void DevToolsPipe::OnReadable()
     if (closed_) return;
     const std::weak_ptr<char> alive = alive_;
     for (int round = 0; round < kReadsPerCall; ++round) {
-        const std::size_t scanFrom = readBuffer_.size();
+        std::size_t scanFrom = readBuffer_.size();
         readBuffer_.resize(scanFrom + kReadChunk);
         const ssize_t got = ::read(readEnd_.Get(), readBuffer_.data() + scanFrom, kReadChunk);
         readBuffer_.resize(scanFrom + (got > 0 ? static_cast<std::size_t>(got) : 0));
@@ -156,6 +160,13 @@ void DevToolsPipe::OnReadable()
             if (errno != EAGAIN && errno != EWOULDBLOCK) Close();
             return;
         }
+        if (discardingEvent_) {
+            const std::size_t end = readBuffer_.find('\0');
+            readBuffer_.erase(0, end == std::string::npos ? readBuffer_.size() : end + 1);
+            if (end == std::string::npos) continue;
+            discardingEvent_ = false;
+            scanFrom = 0;
+        }
 
         // Only the new bytes can hold a terminator; the texts are taken out before any handler runs,
         // because a handler may send, or destroy the pipe.
@@ -163,10 +174,18 @@ void DevToolsPipe::OnReadable()
         std::size_t start = 0;
         for (std::size_t end = readBuffer_.find('\0', scanFrom); end != std::string::npos;
              end = readBuffer_.find('\0', start)) {
-            texts.emplace_back(readBuffer_, start, end - start);
+            const std::string_view text = std::string_view(readBuffer_).substr(start, end - start);
+            if (text.size() <= kMaxEventBytes || IsReply(text)) texts.emplace_back(text);
             start = end + 1;
         }
         readBuffer_.erase(0, start);
+        if (readBuffer_.size() > kMaxEventBytes && !IsReply(readBuffer_)) {
+            readBuffer_.clear();
+            discardingEvent_ = true;
+        }
+        if (readBuffer_.capacity() > kKeptReadCapacity && readBuffer_.size() < kKeptReadCapacity / 2) {
+            readBuffer_.shrink_to_fit();
+        }
         for (const std::string& text : texts) {
             Dispatch(text);
             if (alive.expired() || closed_) return;

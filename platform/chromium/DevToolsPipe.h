@@ -40,6 +40,10 @@ public:
 
     // A command this large gets no reply and kills the channel for good; anything bigger is refused.
     static constexpr std::size_t kMaxCommandBytes = 100u * 1024u * 1024u - 1u;
+    // The page's script chooses the size of some events (a binding's payload): an event larger than
+    // this is dropped as it arrives instead of being held whole. Replies are kept whatever their
+    // size, since a command waits for each.
+    static constexpr std::size_t kMaxEventBytes = 16u * 1024u * 1024u;
 
     DevToolsPipe(posix::UniqueFd readEnd, posix::UniqueFd writeEnd);
     DevToolsPipe(const DevToolsPipe&) = delete;
@@ -87,6 +91,7 @@ private:
     posix::UniqueFd readEnd_;
     posix::UniqueFd writeEnd_;
     std::string readBuffer_;
+    bool discardingEvent_ = false;  // the rest of an oversized event is skipped up to its end
     std::deque<std::string> queue_;
     std::size_t frontOffset_ = 0;
     std::size_t queuedBytes_ = 0;

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <cwchar>
 #include <string>
 
 namespace quillory::webview2 {
@@ -22,6 +23,8 @@ public:
         return &text_;
     }
     bool Empty() const { return text_ == nullptr; }
+    // Looks no further than one unit past the bound.
+    bool LongerThan(std::size_t units) const { return text_ != nullptr && ::wcsnlen(text_, units + 1) > units; }
     // An absent string reads as empty text.
     std::u16string Text() const
     {

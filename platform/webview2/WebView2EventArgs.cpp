@@ -10,7 +10,9 @@ namespace quillory::webview2 {
 bool WebView2WebMessageReceivedArgs::TryGetWebMessageAsString(std::u16string& message) const
 {
     TaskMemText text;
-    if (FAILED(args_.TryGetWebMessageAsString(text.Put())) || text.Empty()) return false;
+    if (FAILED(args_.TryGetWebMessageAsString(text.Put())) || text.Empty() || text.LongerThan(kMaxUnits)) {
+        return false;
+    }
     message = text.Text();
     return true;
 }

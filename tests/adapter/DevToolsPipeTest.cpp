@@ -95,6 +95,29 @@ TEST_F(DevToolsPipeTest, RepliesAndEventsArriveWhateverTheReadsCut)
     }
 }
 
+// Whether it ends within one read or streams in over many.
+TEST_F(DevToolsPipeTest, OversizedEventsAreDroppedAsTheyArriveWhileLargeRepliesAreKept)
+{
+    const std::string big(DevToolsPipe::kMaxEventBytes, 'x');
+    const auto event = [](const std::string& payload) {
+        return Frame(R"({"method":"Runtime.bindingCalled","params":{"payload":")" + payload + "\"}}");
+    };
+    const std::string stream = event(big) + event("small") + event(big + big) + event("after") +
+                               Frame(R"({"id":1,"result":{"value":")" + big + "\"}}");
+    std::vector<std::string> seen;
+    pipe_->Send("Runtime.evaluate", "", {},
+                [&seen](const DevToolsReply& reply) { seen.push_back(std::to_string(reply.result->dump().size())); });
+    pipe_->On("Runtime.bindingCalled", [&seen](const DevToolsEvent& event) {
+        seen.push_back(event.params.value("payload", "").substr(0, 10));
+    });
+    constexpr std::size_t kPiece = 65536;
+    for (std::size_t at = 0; at < stream.size(); at += kPiece) {
+        BrowserWrites(std::string_view(stream).substr(at, kPiece));
+        pipe_->OnReadable();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"small", "after", std::to_string(big.size() + 12)}));
+}
+
 TEST_F(DevToolsPipeTest, LargeCommandDrainsInPiecesAndAsksForWritabilityOnlyWhileItWaits)
 {
     std::vector<bool> interest;

@@ -150,8 +150,13 @@ TEST(WebView2View, EventArgumentsReachTheRuntime)
     view.navigationStarting->Invoke(sender, navigation.As<ICoreWebView2NavigationStartingEventArgs>());
     FakeWebMessageArgs ready(L"ready");
     FakeWebMessageArgs notString(nullptr);
-    view.webMessage->Invoke(sender, ready.As<ICoreWebView2WebMessageReceivedEventArgs>());
-    view.webMessage->Invoke(sender, notString.As<ICoreWebView2WebMessageReceivedEventArgs>());
+    const std::wstring atBound(WebMessageReceivedArgs::kMaxUnits, L'x');
+    const std::wstring pastBound(WebMessageReceivedArgs::kMaxUnits + 1, L'x');
+    FakeWebMessageArgs longest(atBound.c_str());
+    FakeWebMessageArgs tooLong(pastBound.c_str());
+    for (FakeWebMessageArgs* args : {&ready, &notString, &longest, &tooLong}) {
+        view.webMessage->Invoke(sender, args->As<ICoreWebView2WebMessageReceivedEventArgs>());
+    }
     FakeNewWindowArgs newWindow;
     view.newWindow->Invoke(sender, newWindow.As<ICoreWebView2NewWindowRequestedEventArgs>());
     FakePermissionArgs permission;
@@ -161,7 +166,9 @@ TEST(WebView2View, EventArgumentsReachTheRuntime)
 
     EXPECT_EQ(navigatedTo, u"https://example.invalid/away");
     EXPECT_EQ(navigation.cancel, TRUE);
-    EXPECT_EQ(messages, (std::vector<std::u16string>{u"ready", u"(not a string)"}));
+    EXPECT_EQ(messages, (std::vector<std::u16string>{u"ready", u"(not a string)",
+                                                     std::u16string(WebMessageReceivedArgs::kMaxUnits, u'x'),
+                                                     u"(not a string)"}));
     EXPECT_EQ(newWindow.handled, TRUE);
     EXPECT_EQ(permission.state, COREWEBVIEW2_PERMISSION_STATE_DENY);
     EXPECT_EQ(download.cancel, TRUE);
