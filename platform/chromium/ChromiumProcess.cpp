@@ -28,6 +28,8 @@ constexpr int kChildReplyFd = 4;
 constexpr int kLowestParentFd = 10;
 constexpr int kStopWaitMilliseconds = 3000;
 constexpr int kStopPollMilliseconds = 10;
+// The X11 window class; resources/linux/quillory.desktop names it too.
+constexpr std::string_view kWindowClass = "Quillory";
 
 // Switches the core may pass that must never reach the browser: they would open the sandbox of
 // the page or the channel to others, or are decided here.
@@ -95,6 +97,8 @@ std::vector<std::string> SplitBrowserArguments(std::string_view arguments)
 // ask the user to unlock it for a browser that stores no password.
 // The browser's own log (desktop services it cannot reach, its end of the channel closing) is no
 // news for the reader's user; arguments passed in may turn it back on.
+// The window carries the reader's own class, the one its desktop entry names as StartupWMClass, so
+// that desktops group it and show it under the reader's name and icon, not the browser's.
 std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
 {
     std::vector<std::string> line = {
@@ -116,6 +120,7 @@ std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
         line.emplace_back("about:blank");
     } else {
         line.emplace_back("--window-size=1120,820");
+        line.emplace_back("--class=" + std::string(kWindowClass));
         line.emplace_back("--app=data:text/html,");
     }
     return line;

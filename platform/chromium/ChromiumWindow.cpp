@@ -15,8 +15,10 @@ namespace quillory::chromium {
 namespace {
 
 // No event reports a minimize or restore, and a frozen page cannot report one either, so the
-// browser is asked about its window this often in every state.
+// browser is asked about its window this often in every state; more often while it is minimized,
+// since the page has no keyboard after a restore until the restore is seen.
 constexpr std::chrono::milliseconds kWindowStatePoll{500};
+constexpr std::chrono::milliseconds kMinimizedWindowStatePoll{50};
 
 bool HasDisplay()
 {
@@ -44,7 +46,21 @@ ChromiumWindow::ChromiumWindow(posix::EventLoop& loop, WindowEventHandler handle
                                std::u16string title)
     : loop_(loop), reaper_(loop), handler_(std::move(handler)), clientSize_(clientSize), title_(std::move(title))
 {
-    stateTimer_ = loop_.AddTimer(kWindowStatePoll, true, [this] { PollWindowState(); });
+    StartStatePoll();
+}
+
+void ChromiumWindow::StartStatePoll()
+{
+    loop_.CancelTimer(stateTimer_);
+    stateTimer_ =
+        loop_.AddTimer(minimized_ ? kMinimizedWindowStatePoll : kWindowStatePoll, true, [this] { PollWindowState(); });
+}
+
+void ChromiumWindow::SetMinimized(bool minimized)
+{
+    if (minimized == minimized_) return;
+    minimized_ = minimized;
+    if (!destroyed_) StartStatePoll();
 }
 
 ChromiumWindow::~ChromiumWindow()
@@ -211,12 +227,14 @@ void ChromiumWindow::OnWindowState(const nlohmann::json& bounds)
     const ClientSize size{bounds.value("width", clientSize_.width), bounds.value("height", clientSize_.height)};
     const bool resized = size.width != clientSize_.width || size.height != clientSize_.height;
     if (minimized == minimized_ && (!resized || minimized)) return;
-    minimized_ = minimized;
+    const bool restored = minimized_ && !minimized;
+    SetMinimized(minimized);
     if (!minimized) clientSize_ = size;
     WindowEvent event;
     event.kind = WindowEventKind::Resized;
     event.minimized = minimized;
     Deliver(event);
+    if (restored) FocusPage();
     if (!minimized && bounds.value("windowState", "") == "normal") KeepMinimumSize(size);
 }
 
@@ -232,6 +250,17 @@ void ChromiumWindow::KeepMinimumSize(ClientSize size)
     const std::int32_t height = std::max(size.height, answer.minimumTrackSize->height);
     if (width == size.width && height == size.height) return;
     SetWindowBounds(R"({"width":)" + std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}");
+}
+
+// A window the window manager restores from minimized has the system's keyboard focus, but the
+// browser hands it to nothing inside, so that no key reaches the page until the user clicks into
+// it. Activating the page's target gives the page its focus back; it comes after the view was
+// woken, so that the page is running again when it gets it.
+void ChromiumWindow::FocusPage()
+{
+    const auto view = View();
+    if (view == nullptr || view->TargetId().empty()) return;
+    view->Browser().Channel().Send("Target.activateTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}");
 }
 
 // Start-up failures are the only boxes: they go to the terminal always, and to the desktop when
@@ -255,7 +284,7 @@ void ChromiumWindow::Show(ShowCommand command)
         pendingWindowState_ = state;
     }
     if (command == ShowCommand::Minimized) {
-        minimized_ = true;
+        SetMinimized(true);
         WindowEvent event;
         event.kind = WindowEventKind::Resized;
         event.minimized = true;

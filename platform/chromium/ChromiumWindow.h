@@ -57,6 +57,10 @@ private:
     void PollWindowState();
     void OnWindowState(const nlohmann::json& bounds);
     void KeepMinimumSize(ClientSize size);
+    void FocusPage();
+    // The poll of the window's state, at the pace its state needs.
+    void StartStatePoll();
+    void SetMinimized(bool minimized);
 
     posix::EventLoop& loop_;
     posix::ChildReaper reaper_;

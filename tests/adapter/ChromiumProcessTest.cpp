@@ -53,3 +53,4 @@ TEST(ChromiumCommandLine, SandboxOffOnlyForRootAndAWindowOfItsOwnWithADisplay)
 
 }  // namespace
 }  // namespace quillory::chromium
+    EXPECT_TRUE(Has(line, "--class=Quillory"));

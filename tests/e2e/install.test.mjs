@@ -26,7 +26,8 @@ test('the installed program runs through its bin link from wherever the prefix i
   }
   const entryFile = path.join(prefix, 'share/applications/quillory.desktop');
   const entry = readFileSync(entryFile, 'utf8').split('\n');
-  for (const line of ['[Desktop Entry]', 'Type=Application', 'Exec=quillory %F', 'MimeType=text/markdown;', 'Icon=quillory']) {
+  for (const line of ['[Desktop Entry]', 'Type=Application', 'Exec=quillory %F', 'MimeType=text/markdown;', 'Icon=quillory',
+                      'StartupWMClass=Quillory']) {
     assert.ok(entry.includes(line), `the desktop entry has ${line}`);
   }
   const validator = spawnSync('desktop-file-validate', [entryFile], { encoding: 'utf8' });

@@ -1,0 +1,176 @@
+// The reader's window on a real X display with a window manager, as a desktop user meets it: it
+// names itself and shows its own icon, so that taskbars group it under its desktop entry and not
+// under the browser's, and the keyboard reaches the page again at once after a minimize and restore.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { attachReader, cleanUp, freePort, launch, sandbox, until } from './harness.mjs';
+
+const ENTRY = path.resolve('resources/linux/quillory.desktop');
+const DRAWING = path.resolve('resources/linux/quillory.svg');
+const tools = ['Xvfb', 'openbox', 'xdotool', 'xprop', 'rsvg-convert'];
+const missing = tools.filter((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0);
+const skip = missing.length > 0 && `${missing.join(', ')} not installed (scripts/ensure-deps.sh installs them)`;
+
+const desktops = [];
+
+// A display of its own, with a window manager on it, stopped after each test.
+async function desktop() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const processes = [server];
+  desktops.push(processes);
+  let printed = '';
+  server.stdio[3].on('data', (chunk) => { printed += chunk; });
+  await until(() => printed.includes('\n'), 10_000, 'the virtual display');
+  const display = `:${printed.trim()}`;
+  const manager = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  processes.push(manager);
+  await until(() => x(display, 'xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id'), 10_000, 'the window manager');
+  return display;
+}
+
+function x(display, tool, ...args) {
+  const run = spawnSync(tool, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10_000 });
+  return run.status === 0 ? run.stdout : '';
+}
+
+afterEach(async () => {
+  await cleanUp();
+  for (const processes of desktops.splice(0)) {
+    for (const child of processes.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+      await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.on('exit', resolve)));
+    }
+  }
+});
+
+// The program in a window on `display`, with the page attached and its window found.
+async function openWindow(display) {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n\nA line to read.\n');
+  const port = await freePort();
+  const env = { ...box.env, DISPLAY: display, QUILLORY_TEST_DEVTOOLS_PORT: String(port) };
+  delete env.QUILLORY_HEADLESS;
+  const child = launch(['notes.md'], { env, cwd: box.docs });
+  const page = await attachReader(port, child);
+  await page.settledView((view) => view.active === 'notes.md', 'notes.md');
+  // The browser's visible top-level window: the one the window manager framed.
+  const window = await until(() => {
+    const clients = x(display, 'xprop', '-root', '_NET_CLIENT_LIST').match(/0x[0-9a-f]+/g) ?? [];
+    return clients.find((id) => x(display, 'xprop', '-id', id, '_NET_WM_NAME').includes('notes.md'));
+  }, 20_000, 'the reader window');
+  return { page, window };
+}
+
+// The icon's pixels as 0xAARRGGBB numbers, the largest one the window offers.
+function windowIcon(display, window) {
+  const values = x(display, 'xprop', '-notype', '-id', window, '32c', '_NET_WM_ICON').split('=')[1] ?? '';
+  const numbers = values.split(',').map((text) => Number(text.trim()));
+  let best = null;
+  for (let at = 0; at + 2 <= numbers.length;) {
+    const [width, height] = numbers.slice(at, at + 2);
+    if (!(width > 0 && height > 0)) break;
+    const pixels = numbers.slice(at + 2, at + 2 + width * height);
+    if (!best || width > best.width) best = { width, height, pixels };
+    at += 2 + width * height;
+  }
+  return best;
+}
+
+// The drawing rendered at `size` pixels, as 0xAARRGGBB numbers (8-bit RGBA, not interlaced).
+function drawing(size, folder) {
+  const file = path.join(folder, `icon-${size}.png`);
+  const run = spawnSync('rsvg-convert', [`--width=${size}`, `--height=${size}`, '--format=png', `--output=${file}`, DRAWING]);
+  assert.equal(run.status, 0, String(run.stderr));
+  const bytes = readFileSync(file);
+  assert.ok(bytes[24] === 8 && bytes[25] === 6 && bytes[28] === 0, 'an 8-bit RGBA picture, not interlaced');
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    if (bytes.toString('latin1', at + 4, at + 8) === 'IDAT') data.push(bytes.subarray(at + 8, at + 8 + length));
+    at += length + 12;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = size * 4;
+  const pixels = [];
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < size; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= 4 ? row[i - 4] : 0;
+      const up = previous[i];
+      const upLeft = i >= 4 ? previous[i - 4] : 0;
+      const estimate = left + up - upLeft;
+      const distance = [left, up, upLeft].map((value) => Math.abs(estimate - value));
+      const paeth = distance[0] <= distance[1] && distance[0] <= distance[2] ? left : distance[1] <= distance[2] ? up : upLeft;
+      row[i] = (row[i] + [0, left, up, (left + up) >> 1, paeth][filter]) & 0xff;
+    }
+    for (let i = 0; i < stride; i += 4) pixels.push(((row[i + 3] << 24) | (row[i] << 16) | (row[i + 1] << 8) | row[i + 2]) >>> 0);
+    previous = row;
+  }
+  return pixels;
+}
+
+// The mean difference per channel, 0 to 255, of two pictures of the same size.
+function difference(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) {
+    for (const shift of [24, 16, 8, 0]) sum += Math.abs(((a[i] >>> shift) & 0xff) - ((b[i] >>> shift) & 0xff));
+  }
+  return sum / (a.length * 4);
+}
+
+test('the window carries the class its desktop entry names, and the reader icon', { skip }, async () => {
+  const display = await desktop();
+  const { window } = await openWindow(display);
+
+  const wmClass = x(display, 'xprop', '-id', window, 'WM_CLASS').match(/= "(.*)", "(.*)"/);
+  assert.ok(wmClass, 'the window has a class');
+  const entryClass = readFileSync(ENTRY, 'utf8').match(/^StartupWMClass=(.*)$/m)?.[1];
+  assert.equal(wmClass[2], 'Quillory');
+  assert.equal(entryClass, wmClass[2], 'the desktop entry names the window class');
+
+  // The page's icon becomes the window's once the page has loaded; the browser's own is there before.
+  const folder = sandbox().root;
+  const icon = await until(() => {
+    const shown = windowIcon(display, window);
+    if (!shown || shown.width !== shown.height) return null;
+    // The browser scales the page's icon to the window's size its own way: the drawing rendered at
+    // that size differs by about 13 on average, the browser's own icon by more than 60.
+    return difference(shown.pixels, drawing(shown.width, folder)) < 24 ? shown : null;
+  }, 15_000, 'the reader icon on the window');
+  assert.ok(icon.width >= 16);
+});
+
+// Chromium's window, once restored by the window manager, gave its keyboard focus to nothing in
+// the page until the user clicked into it.
+test('after a minimize and a restore the page has the keyboard at once', { skip }, async () => {
+  const display = await desktop();
+  const { page, window } = await openWindow(display);
+  const findOpen = () => page.evaluate(`!document.getElementById('findbar').hidden`);
+  const pressFind = async (when) => {
+    x(display, 'xdotool', 'key', '--clearmodifiers', 'ctrl+f');
+    await until(findOpen, 5_000, `Ctrl+F to open find ${when}`);
+    x(display, 'xdotool', 'key', 'Escape');
+    await until(async () => !(await findOpen()), 5_000, `Escape to close find ${when}`);
+  };
+
+  x(display, 'xdotool', 'windowactivate', '--sync', window);
+  await pressFind('before the minimize');
+
+  for (const round of [1, 2]) {
+    x(display, 'xdotool', 'windowminimize', '--sync', window);
+    await until(() => page.evaluate(`document.visibilityState === 'hidden'`), 10_000, 'the page to be hidden');
+    x(display, 'xdotool', 'windowactivate', '--sync', window);
+    // The reader sees the restore within a moment of it, and the page has the focus from then on.
+    await until(() => page.evaluate(`document.visibilityState === 'visible' && document.hasFocus()`), 5_000,
+      'the page to be shown with the focus');
+    await pressFind(`after restore ${round}`);
+  }
+});
