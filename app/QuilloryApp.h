@@ -108,6 +108,7 @@ public:
     std::uint32_t nextTabId = 1;
     std::uint32_t nextFolderId = 1;
     bool pageReady = false;
+    bool readerPageRequested = false;  // the current view has been sent to the reader page
     bool minimized = false;
     bool themeChangePending = false;
     std::uint64_t failureWindowStart = 0;

@@ -10,6 +10,8 @@ namespace quillory {
 
 namespace {
 
+constexpr std::u16string_view kBlankPage = u"about:blank";
+
 bool HasPrefixIgnoringCase(std::u16string_view uri, std::u16string_view prefix)
 {
     return uri.size() >= prefix.size() && LowerCase(uri.substr(0, prefix.size())) == LowerCase(prefix);
@@ -22,14 +24,15 @@ bool HasPrefixIgnoringCase(std::u16string_view uri, std::u16string_view prefix)
 bool IsAllowedNavigation(std::u16string_view uri)
 {
     const std::u16string applicationPrefix = u"https://" + Utf8ToWide(kApplicationHostName) + u"/";
-    return HasPrefixIgnoringCase(uri, applicationPrefix) || HasPrefixIgnoringCase(uri, u"about:blank");
+    return HasPrefixIgnoringCase(uri, applicationPrefix) || HasPrefixIgnoringCase(uri, kBlankPage);
 }
 
 // Followed links never navigate the view: the page reports them as commands. Whatever else tries
 // to navigate is stopped silently.
-void HandleNavigationStarting(NavigationStartingArgs& args)
+void HandleNavigationStarting(NavigationStartingArgs& args, bool readerPageRequested)
 {
-    if (!IsAllowedNavigation(args.Uri())) args.Cancel();
+    const std::u16string uri = args.Uri();
+    if (!IsAllowedNavigation(uri) || (readerPageRequested && HasPrefixIgnoringCase(uri, kBlankPage))) args.Cancel();
 }
 
 void HandleNewWindowRequested(NewWindowRequestedArgs& args) { args.SetHandled(); }

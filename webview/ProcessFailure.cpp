@@ -41,6 +41,7 @@ void QuilloryApp::RecreateWebView()
     controller.reset();
     environment.reset();
     pageReady = false;
+    readerPageRequested = false;
 
     documentFolders.clear();
     for (DocumentTab& tab : tabs) tab.folderId = 0;

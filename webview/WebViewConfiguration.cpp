@@ -76,7 +76,9 @@ void QuilloryApp::ConfigureWebView()
             std::u16string message;
             if (args.TryGetWebMessageAsString(message)) current.OnWebMessage(message);
         }));
-    webView->AddNavigationStarting(HandleNavigationStarting);
+    webView->AddNavigationStarting([app, view](NavigationStartingArgs& args) {
+        HandleNavigationStarting(args, app->readerPageRequested && app->webView == view.lock());
+    });
     webView->AddNewWindowRequested(HandleNewWindowRequested);
     webView->AddPermissionRequested(HandlePermissionRequested);
     webView->AddWebResourceRequestedFilter(u"https://*" + Utf8ToWide(kDocumentHostSuffix) + u"/*");

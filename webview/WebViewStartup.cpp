@@ -112,6 +112,7 @@ void QuilloryApp::NavigateToReaderPage()
 {
     if (webView == nullptr) return;
     pageReady = false;
+    readerPageRequested = true;
     const std::u16string url =
         u"https://" + Utf8ToWide(kApplicationHostName) + u"/reader.html?lang=" + Utf8ToWide(InterfaceLanguage());
     webView->Navigate(url);

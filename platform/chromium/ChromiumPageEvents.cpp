@@ -11,12 +11,15 @@ namespace quillory::chromium {
 
 bool ChromiumWebMessageArgs::TryGetWebMessageAsString(std::u16string& message) const
 {
-    if (json_.empty() || json_.front() != '"') return false;
+    // A unit takes at most six bytes as JSON (an escape) and three as UTF-8.
+    constexpr std::size_t kMaxJsonBytes = 6 * kMaxUnits + 2;
+    if (json_.empty() || json_.front() != '"' || json_.size() > kMaxJsonBytes) return false;
     const nlohmann::json parsed = nlohmann::json::parse(json_, nullptr, false);
     if (!parsed.is_string()) return false;
     const std::string& text = parsed.get_ref<const std::string&>();
+    if (text.size() > 3 * kMaxUnits) return false;
     std::u16string wide = Utf8ToWide(text);
-    if (wide.empty() && !text.empty()) return false;
+    if ((wide.empty() && !text.empty()) || wide.size() > kMaxUnits) return false;
     message = std::move(wide);
     return true;
 }
@@ -120,16 +123,16 @@ void ChromiumWebView::ForgetContext()
     ForgetPing();
 }
 
-// Any page of the reader's origin, or the blank page a fresh view shows.
+// Any page of the reader's origin. The blank page a fresh view shows is not one of them: once the
+// view has been sent to the reader, a blank page can only be the page's own doing.
 bool ChromiumWebView::IsReaderUrl(std::string_view url) const
 {
-    if (url == "about:blank") return true;
     const std::string origin = ReaderOrigin();
     return !origin.empty() && Origin(SplitUrl(url)) == origin;
 }
 
-// Some navigations never pass the request interception (blob: URLs, a dropped file, view-source):
-// when one lands outside the reader, the reader page is loaded again.
+// Some navigations never pass the request interception (blob: URLs, a dropped file, view-source,
+// the blank page): when one lands outside the reader, the reader page is loaded again.
 void ChromiumWebView::OnFrameNavigated(const nlohmann::json& params)
 {
     const nlohmann::json frame = params.value("frame", nlohmann::json::object());

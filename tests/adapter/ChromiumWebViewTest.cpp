@@ -15,6 +15,7 @@
 #include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEnvironment.h"
 #include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/DevToolsPipe.h"
 #include "platform/chromium/EventLoopServices.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/PathText.h"
@@ -40,13 +41,23 @@ const std::u16string kReaderPage = u"https://" + Utf8ToWide(kReaderHost) + u"/te
 // Everything a page can ask of its host, echoed back as strings: each message it receives, the
 // outcome of window.open, the status of a request for a path outside the assets folder, a picture
 // the host's handler serves, and the state of a permission. A message with "hang" set stops it
-// answering for good.
+// answering for good; one with "sizes" makes it post a message of each of those lengths; one with
+// "leave" sends it to that address.
 constexpr std::string_view kTestPage = R"(<!doctype html><title>page title</title>
 <script type="module" src="js/test.mjs"></script>)";
 constexpr std::string_view kTestScript = R"(
 const post = (text) => chrome.webview.postMessage(text);
 chrome.webview.addEventListener('message', (e) => {
   if (e.data.hang) for (;;) {}
+  if (e.data.leave) {
+    location.href = e.data.leave;
+    return;
+  }
+  if (e.data.sizes) {
+    for (const n of e.data.sizes) post('x'.repeat(n));
+    post('sizes done');
+    return;
+  }
   const text = typeof e.data.text === 'string' ? e.data.text.length : 0;
   post('got ' + e.data.n + ' ' + text + ' ' + document.title);
 });
@@ -201,6 +212,41 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     EXPECT_EQ(std::vector<std::string>(messages_.begin() + kPageMessages, messages_.end()),
               (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 9437184 Host title \u2713",
                                         "got 3 5242887 Host title \u2713", "got 4 6 Host title \u2713"}));
+}
+
+// Past the bound a message reads as none; one far past it never even reaches the view whole.
+TEST_F(ChromiumWebViewTest, PageMessagesPastTheBoundAreDroppedAndLaterOnesArrive)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    OpenReaderPage();
+    RunUntilMessages(kPageMessages);
+    const std::size_t bound = WebMessageReceivedArgs::kMaxUnits;
+    view_->PostWebMessageAsJson(R"({"sizes":[)" + std::to_string(bound) + "," + std::to_string(bound + 1) + "," +
+                                std::to_string(DevToolsPipe::kMaxEventBytes) + "]}");
+    RunUntilMessages(kPageMessages + 3);
+    ASSERT_FALSE(timedOut_);
+    ASSERT_EQ(messages_.size(), kPageMessages + 3) << ::testing::PrintToString(messages_.back());
+    EXPECT_EQ(messages_[kPageMessages], std::string(bound, 'x'));
+    EXPECT_EQ(messages_[kPageMessages + 1], "(not a string)");
+    EXPECT_EQ(messages_[kPageMessages + 2], "sizes done");
+}
+
+// The page's own script cannot leave the window blank: the reader page comes back and speaks again.
+TEST_F(ChromiumWebViewTest, APageThatLeavesForTheBlankPageIsLoadedAgain)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    OpenReaderPage();
+    std::size_t expected = kPageMessages;
+    RunUntilMessages(expected);
+    for (const char* blank : {"about:blank#x", "about:blank"}) {
+        view_->PostWebMessageAsJson(std::string(R"({"leave":")") + blank + R"("})");
+        expected += kPageMessages;
+        RunUntilMessages(expected);
+        ASSERT_FALSE(timedOut_) << blank;
+        EXPECT_EQ(messages_[expected - kPageMessages + 1], "ready") << blank;
+    }
 }
 
 TEST_F(ChromiumWebViewTest, NavigationCancelledByTheHandlerLeavesThePage)

@@ -8,6 +8,7 @@
 
 #include "base/TextConversion.h"
 #include "tests/fakes/WebViewHarness.h"
+#include "webview/NavigationPolicy.h"
 
 namespace quillory {
 namespace {
@@ -33,31 +34,35 @@ protected:
     WebViewHarness h;
 };
 
+// The blank page passes the rule, and the view starts there; a view already sent to the reader page
+// is kept from it.
 TEST_F(WebViewPolicy, NavigationStaysUnderTheApplicationHost)
 {
     struct Case {
         std::u16string uri;
         bool allowed;
+        bool blank;
     };
     const Case cases[] = {
-        {u"https://app.quillory.invalid/reader.html?lang=ja#top", true},
-        {u"https://app.quillory.invalid/", true},
-        {u"HTTPS://App.Quillory.INVALID/css/reader.css", true},
-        {u"about:blank", true},
-        {u"about:blankX", true},
-        {u"ABOUT:BLANK#frag", true},
-        {u"about:blan", false},
-        {u"https://app.quillory.invalid", false},
-        {u"https://app.quillory.invalid.example.com/", false},
-        {u"https://app.quillory.invalidx/", false},
-        {u"http://app.quillory.invalid/reader.html", false},
-        {u"https://d1.docs.quillory.invalid/a.png", false},
-        {u"https://example.com/", false},
-        {u"file:///C:/Docs/a.md", false},
-        {u"", false},
+        {u"https://app.quillory.invalid/reader.html?lang=ja#top", true, false},
+        {u"https://app.quillory.invalid/", true, false},
+        {u"HTTPS://App.Quillory.INVALID/css/reader.css", true, false},
+        {u"about:blank", true, true},
+        {u"about:blankX", true, true},
+        {u"ABOUT:BLANK#frag", true, true},
+        {u"about:blan", false, false},
+        {u"https://app.quillory.invalid", false, false},
+        {u"https://app.quillory.invalid.example.com/", false, false},
+        {u"https://app.quillory.invalidx/", false, false},
+        {u"http://app.quillory.invalid/reader.html", false, false},
+        {u"https://d1.docs.quillory.invalid/a.png", false, false},
+        {u"https://example.com/", false, false},
+        {u"file:///C:/Docs/a.md", false, false},
+        {u"", false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(h.View().RaiseNavigationStarting(c.uri), !c.allowed) << WideToUtf8(c.uri);
+        EXPECT_EQ(IsAllowedNavigation(c.uri), c.allowed) << WideToUtf8(c.uri);
+        EXPECT_EQ(h.View().RaiseNavigationStarting(c.uri), !c.allowed || c.blank) << WideToUtf8(c.uri);
     }
     EXPECT_TRUE(h.Log().empty());
 }
