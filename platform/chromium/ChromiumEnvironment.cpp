@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "base/TextConversion.h"
 #include "platform/chromium/ChromiumEventArgs.h"
 #include "platform/chromium/ChromiumWebView.h"
@@ -44,6 +47,9 @@ HResult ChromiumRuntime::CreateEnvironment(std::u16string_view userDataFolder, c
     SystemError error = 0;
     std::shared_ptr<ChromiumBrowser> browser = ChromiumBrowser::Launch(loop_, launch, error);
     if (browser == nullptr) {
+        // The box the core shows names the package; the terminal gets the path that was tried.
+        std::fprintf(stderr, "Quillory: the browser %s could not be started: %s\n", launch.executable.c_str(),
+                     std::strerror(static_cast<int>(error)));
         loop_.Post([completed] { completed(kFail, nullptr); });
         return kOk;
     }

@@ -204,21 +204,28 @@ std::optional<int> ChromiumProcess::ExitStatus()
     return status_;
 }
 
+// The browser leads a process group of its own, which holds whatever it started, and also the real
+// browser when the executable is a wrapper that did not exec it: the whole group is asked to end.
+bool ChromiumProcess::GroupIsGone()
+{
+    return ExitStatus() && ::kill(-pid_, 0) != 0 && errno == ESRCH;
+}
+
 // With its channel closed and asked to terminate, the browser exits within a moment and keeps its
-// profile intact; only one that does not is killed. This is the one wait the adapter makes, and
+// profile intact; only a group that does not is killed. This is the one wait the adapter makes, and
 // only when tearing a browser down.
 ChromiumProcess::~ChromiumProcess()
 {
     commandEnd_.Reset();
     replyEnd_.Reset();
     if (pid_ < 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int waited = 0; waited < kStopWaitMilliseconds && !ExitStatus(); waited += kStopPollMilliseconds) {
+    ::kill(-pid_, SIGTERM);
+    for (int waited = 0; waited < kStopWaitMilliseconds && !GroupIsGone(); waited += kStopPollMilliseconds) {
         SleepMilliseconds(kStopPollMilliseconds);
     }
-    if (ExitStatus()) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (GroupIsGone()) return;
+    ::kill(-pid_, SIGKILL);
+    if (!ExitStatus()) ::waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace quillory::chromium

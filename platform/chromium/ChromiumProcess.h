@@ -52,6 +52,7 @@ public:
 
 private:
     ChromiumProcess(pid_t pid, posix::UniqueFd commandEnd, posix::UniqueFd replyEnd);
+    bool GroupIsGone();
 
     pid_t pid_ = -1;
     posix::UniqueFd commandEnd_;

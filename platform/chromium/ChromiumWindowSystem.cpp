@@ -1,5 +1,9 @@
 #include "platform/chromium/ChromiumWindowSystem.h"
 
+#include <cstdio>
+
+#include "platform/chromium/ChromiumProcess.h"
+
 namespace quillory::chromium {
 
 // There is one main window per process; the browser shows it once a view is attached.
@@ -46,9 +50,15 @@ void ChromiumWindowSystem::CloseMainWindow()
     if (window_ != nullptr) window_->Destroy();
 }
 
+// The window goes without a word on screen (the browser that would show one is gone), so the reason
+// goes to the terminal or the session's log.
 void ChromiumWindowSystem::FailMainWindow()
 {
     if (window_ == nullptr || window_->IsDestroyed()) return;
+    std::fprintf(stderr,
+                 "Quillory: the browser %s stopped again after three restarts within a minute; it is not "
+                 "started again, and Quillory closes.\n",
+                 ChromiumExecutable().c_str());
     failed_ = true;
     window_->Destroy();
 }

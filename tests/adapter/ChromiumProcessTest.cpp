@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/chromium/ChromiumProcess.h"
+#include "platform/posix/TemporaryFolder.h"
 
 namespace quillory::chromium {
 namespace {
@@ -48,9 +54,46 @@ TEST(ChromiumCommandLine, SandboxOffOnlyForRootAndAWindowOfItsOwnWithADisplay)
     EXPECT_TRUE(Has(line, "--no-sandbox"));
     EXPECT_FALSE(Has(line, "--headless=new"));
     EXPECT_TRUE(Has(line, "--window-size=1120,820"));
+    EXPECT_TRUE(Has(line, "--class=Quillory"));
     EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](const std::string& a) { return a.rfind("--app=", 0) == 0; }));
+}
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidField, name, state;
+    return !(stat >> pidField >> name >> state) || state == "Z";
+}
+
+// A wrapper that starts the browser without exec leaves it running as a grandchild of ours: ending
+// the browser ends it too.
+TEST(ChromiumProcess, EndingItEndsWhatAWrapperStarted)
+{
+    const posix::TemporaryFolder folder("quillory-process");
+    const std::string wrapper = (folder.Path() / "browser.sh").string();
+    const std::string pidFile = (folder.Path() / "child.pid").string();
+    std::ofstream(wrapper) << "#!/bin/sh\nsleep 300 &\necho $! > '" << pidFile << ".new'\nmv '" << pidFile
+                           << ".new' '" << pidFile << "'\nwait\n";
+    ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
+
+    ChromiumLaunch launch;
+    launch.executable = wrapper;
+    SystemError error = 0;
+    std::unique_ptr<ChromiumProcess> process = ChromiumProcess::Start(launch, error);
+    ASSERT_NE(process, nullptr) << error;
+    pid_t started = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(std::ifstream(pidFile) >> started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(started, 0);
+    ASSERT_FALSE(HasEnded(started));
+
+    process.reset();
+    EXPECT_TRUE(HasEnded(started));
+    if (!HasEnded(started)) ::kill(started, SIGKILL);
 }
 
 }  // namespace
 }  // namespace quillory::chromium
-    EXPECT_TRUE(Has(line, "--class=Quillory"));

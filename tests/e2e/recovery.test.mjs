@@ -72,7 +72,7 @@ test('after a page crash and after the browser is killed, the reader comes back 
 });
 
 // A browser that keeps dying is not started again and again: after the third time in a minute the
-// program gives up and ends, so that it does not hold the lock without a window.
+// program gives up and ends, saying why, so that it does not hold the lock without a window.
 test('a browser killed a fourth time within a minute ends the program with 1; the next launch starts afresh', async () => {
   const box = sandbox();
   writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
@@ -87,6 +87,7 @@ test('a browser killed a fourth time within a minute ends the program with 1; th
   process.kill(browserOf(child.pid), 'SIGKILL');
   const { code } = await exitWithin(child, 15_000);
   assert.equal(code, 1, child.stderrText);
+  assert.match(child.stderrText, /the browser \S+ stopped again after three restarts within a minute/);
   assert.deepEqual(socketsIn(box.run), []);
 
   const next = launch(['notes.md'], { env: { ...box.env, QUILLORY_SCREENSHOT: path.join(box.root, 'shot.png') }, cwd: box.docs });
