@@ -7,6 +7,8 @@
 // Above the longest text the code colouring takes on, so that a cut block is never re-coloured.
 export const LONG_BLOCK_CHARS = 256 * 1024;
 const PART_CHARS = 32 * 1024;
+// Inline elements cost layout far more than characters: a part also ends at this many nodes.
+const PART_NODES = 2048;
 
 const CANDIDATES = 'p,li,dt,dd,td,th,h1,h2,h3,h4,h5,h6,pre > code';
 // Children that stay where they are between parts rather than inside one.
@@ -99,10 +101,12 @@ function cutBlock(factory, block) {
   const children = [];
   let part = null;
   let size = 0;
+  let nodes = 0;
   const finishPart = () => {
     if (part) part.style.containIntrinsicSize = `auto ${estimateHeight(part, preformatted)}px`;
     part = null;
     size = 0;
+    nodes = 0;
   };
   const place = (node, length) => {
     if (!part) {
@@ -112,7 +116,8 @@ function cutBlock(factory, block) {
     }
     part.append(node);
     size += length;
-    if (size >= PART_CHARS) finishPart();
+    nodes += 1;
+    if (size >= PART_CHARS || nodes >= PART_NODES) finishPart();
   };
 
   for (const node of [...block.childNodes]) {
