@@ -117,7 +117,8 @@ function cutBlock(factory, block) {
     part.append(node);
     size += length;
     nodes += 1;
-    if (size >= PART_CHARS || nodes >= PART_NODES) finishPart();
+    const full = size >= PART_CHARS || nodes >= PART_NODES;
+    if ((full && endsLine(node, preformatted)) || size >= 4 * PART_CHARS || nodes >= 4 * PART_NODES) finishPart();
   };
 
   for (const node of [...block.childNodes]) {
@@ -146,6 +147,13 @@ function cutBlock(factory, block) {
   finishPart();
   block.replaceChildren(...children);
   block.classList.add('long-block');
+}
+
+// A part ends after text that ends where a line may end, so that no word is cut in two; only a
+// run four times a part's size with no such place is cut anyway.
+function endsLine(node, preformatted) {
+  if (node.nodeType !== Node.TEXT_NODE) return false;
+  return preformatted ? node.data.endsWith('\n') : /\s$/.test(node.data);
 }
 
 // Where a part may end: after a line end in code, after a space or line end in prose, so that no
