@@ -31,8 +31,12 @@
 #include "base/TextConversion.h"
 #include "base/Utf8Validation.h"
 #include "bench/CorpusGenerator.h"
+#include "documents/IsolatedRendering.h"
 #include "documents/LoadedDocument.h"
 #include "documents/MarkdownRendering.h"
+#include "platform/SystemWording.h"
+#include "platform/posix/EventLoop.h"
+#include "platform/posix/ForkedRunner.h"
 #include "platform/posix/JsonSettingsStore.h"
 #include "platform/posix/LargePages.h"
 #include "platform/posix/PathText.h"
@@ -117,6 +121,31 @@ void Load(benchmark::State& state)
     for (auto _ : state) {
         LoadedDocument document = LoadDocument(files, path);
         if (!document.ok) state.SkipWithError("the corpus document did not load");
+        benchmark::DoNotOptimize(document.html.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// LoadDocument as the program runs it: the file read here, rendered in a forked child, and the
+// HTML taken back when the loop sees the child end.
+void LoadApart(benchmark::State& state)
+{
+    const Corpus& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)));
+    posix::PosixFileSystem files;
+    posix::EventLoop loop;
+    posix::ForkedRunner runner(loop);
+    const std::u16string path = posix::WideFromPathBytes(corpus.file.string());
+    for (auto _ : state) {
+        LoadedDocument document;
+        DocumentBytes bytes;
+        if (!ReadDocumentToLoad(files, path, document, bytes)) state.SkipWithError("the corpus document was not read");
+        const std::uint64_t budget = RenderCpuBudgetMilliseconds(bytes.size());
+        auto task = runner.Run(MakeRenderJob(std::move(bytes)), budget, [&](IsolatedOutcome outcome) {
+            TakeRenderedDocument(document, RenderResultOf(std::move(outcome)));
+            loop.Quit();
+        });
+        loop.Run();
+        if (!document.ok) state.SkipWithError("the corpus document did not render apart");
         benchmark::DoNotOptimize(document.html.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -251,8 +280,8 @@ struct SendingApp {
     NoWindowSystem windowSystem;
     NoSingleInstance singleInstance;
     ProcessSetup process;
-    Platform platform{files,     settings, clock,      environment,  user,           webViewRuntime,
-                      clipboard, links,    filePicker, windowSystem, singleInstance, process};
+    Platform platform{files, settings,   clock,        environment,    user,    webViewRuntime, clipboard,
+                      links, filePicker, windowSystem, singleInstance, process, LinuxWording()};
     QuilloryApp app{platform, u".", {}};
     std::shared_ptr<RecordingWebView> view = std::make_shared<RecordingWebView>();
     DocumentTab tab;
@@ -279,6 +308,7 @@ BENCHMARK(BareMdHtml)->Apply(Cases);
 BENCHMARK(ValidateUtf8)->Apply(Cases);
 BENCHMARK(Render)->Apply(Cases);
 BENCHMARK(Load)->Apply(Cases);
+BENCHMARK(LoadApart)->Apply(Cases);
 BENCHMARK(EscapeJson)->Apply(Cases);
 BENCHMARK(LoadAndSend)->Apply(Cases);
 
@@ -392,6 +422,12 @@ int main(int argc, char** argv)
             "  %2zu MiB  IsValidUtf8 %.3f x (target 0.05)   RenderMarkdown %.3f x   LoadDocument %.3f x (target "
             "1.10)\n",
             size >> 20, ratio("ValidateUtf8", size), ratio("Render", size), ratio("Load", size));
+    }
+    for (const std::size_t size : {kSmall, kLarge}) {
+        const double apart = ratio("LoadApart", size);
+        const double inPlace = ratio("Load", size);
+        std::printf("  %2zu MiB  LoadDocument rendered in a child %.3f x, %.3f x LoadDocument in place (target 1.05)\n",
+                    size >> 20, apart, apart > 0 && inPlace > 0 ? apart / inPlace : -1.0);
     }
     for (const std::size_t size : {kSmall, kLarge}) {
         std::printf(
