@@ -118,14 +118,17 @@ test('each copy button of the outline copies its own section, headings in quotes
   assert.deepEqual((await page.view()).notices, []);
 });
 
-// Sixty million line ends take twice as many characters as text in the call that puts them on the
-// clipboard: more than the browser's channel carries in one piece.
+// A control character takes six as text in the call that puts the source on the clipboard: 18
+// million of them, within the size a document may have, make more than the browser's channel
+// carries in one piece. They stand in the title of a link definition, which shows nowhere.
 test('a source too large to hand to the browser is refused, and the reader goes on working', async () => {
   const box = sandbox();
-  writeFileSync(path.join(box.docs, 'lines.md'), `# Lines\n${'\n'.repeat(60_000_000)}The end.\n`);
+  writeFileSync(path.join(box.docs, 'lines.md'), `# Lines\n\n[x]: /x "${'\x01'.repeat(18_000_000)}"\n\nThe end.\n`);
   writeFileSync(path.join(box.docs, 'other.md'), '# Other\n');
   const { page } = await openReader(box, ['other.md', 'lines.md']);
-  const { activeId, tabIds } = await page.settledView((view) => view.active === 'lines.md', 'lines.md', 60_000);
+  // The document itself, not only its tab: a copy before the render is back has nothing to copy.
+  const { activeId, tabIds } = await page.settledView(
+    (view) => view.active === 'lines.md' && view.text.includes('The end.'), 'lines.md', 60_000);
   await page.recordMessages();
   await page.post(`copy-source|1|${activeId}|-1|0`);
   const copied = await page.message((message) => message.type === 'copied', 'the answer to the copy');
