@@ -19,6 +19,7 @@ struct FilePickerRequest {
     std::u16string title;
     std::vector<FileTypeFilter> filters;  // in the order offered; the first is selected
     std::u16string defaultExtension;
+    std::u16string initialFolder;  // absolute; empty leaves the folder to the picker
 };
 
 enum class FilePickerOutcome {

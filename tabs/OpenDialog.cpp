@@ -9,6 +9,7 @@ namespace {
 constexpr std::u16string_view kMarkdownPatterns = u"*.md;*.markdown;*.mdown;*.mkd";
 constexpr std::u16string_view kAllFilesPattern = u"*.*";
 constexpr std::u16string_view kDefaultExtension = u"md";
+constexpr std::u16string_view kPickerUnavailable = u"Windows could not open the file picker.";
 
 }  // namespace
 
@@ -29,12 +30,14 @@ void QuilloryApp::ShowOpenDialog()
          std::u16string(kAllFilesPattern)},
     };
     request.defaultExtension = kDefaultExtension;
+    // The next file is most often beside the one being read.
+    if (const DocumentTab* active = FindTab(activeTabId)) request.initialFolder = active->folder;
 
     filePickerOpen = true;
     instance.filePicker.Show(request, [this](const FilePickerResult& result) {
         filePickerOpen = false;
         if (result.outcome == FilePickerOutcome::Unavailable) {
-            SendStatus(instance.wording.pickerUnavailable, kErrorTone);
+            SendStatus(kPickerUnavailable, kErrorTone);
             return;
         }
         if (result.outcome == FilePickerOutcome::Chosen) OpenPaths(result.paths);

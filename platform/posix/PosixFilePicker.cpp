@@ -45,6 +45,14 @@ std::string PatternList(std::u16string_view patterns)
     return list;
 }
 
+// The folder the picker opens in: the one asked for, without a trailing '/', or the working folder.
+std::string StartFolder(const FilePickerRequest& request)
+{
+    std::string folder = PathBytesFromWide(request.initialFolder);
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    return folder.empty() ? std::string(".") : folder;
+}
+
 std::vector<std::string> ZenityArguments(const FilePickerRequest& request)
 {
     std::vector<std::string> arguments = {"zenity", "--file-selection", "--multiple",
@@ -52,6 +60,11 @@ std::vector<std::string> ZenityArguments(const FilePickerRequest& request)
                                           "--title=" + WideToUtf8(request.title)};
     for (const FileTypeFilter& filter : request.filters) {
         arguments.push_back("--file-filter=" + WideToUtf8(filter.name) + " | " + PatternList(filter.patterns));
+    }
+    // A name ending in '/' opens that folder with nothing chosen.
+    if (!request.initialFolder.empty()) {
+        const std::string folder = StartFolder(request);
+        arguments.push_back("--filename=" + (folder == "/" ? folder : folder + "/"));
     }
     return arguments;
 }
@@ -63,8 +76,8 @@ std::vector<std::string> KdialogArguments(const FilePickerRequest& request)
         if (!filters.empty()) filters += '\n';
         filters += PatternList(filter.patterns) + "|" + WideToUtf8(filter.name);
     }
-    return {"kdialog",    "--getopenfilename", ".",       filters,
-            "--multiple", "--separate-output", "--title", WideToUtf8(request.title)};
+    return {"kdialog",           "--getopenfilename", StartFolder(request),     filters, "--multiple",
+            "--separate-output", "--title",           WideToUtf8(request.title)};
 }
 
 // The printed list ends with one line feed, which is not part of the last path.

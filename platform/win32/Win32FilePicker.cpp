@@ -28,6 +28,14 @@ void Configure(IFileOpenDialog& dialog, const FilePickerRequest& request)
     dialog.SetDefaultExtension(WideChars(request.defaultExtension));
     dialog.SetTitle(WideChars(request.title));
 
+    // Opened where the document being read is, whatever folder the dialog remembers.
+    if (!request.initialFolder.empty()) {
+        ComPtr<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(WideChars(request.initialFolder), nullptr, IID_PPV_ARGS(&folder)))) {
+            dialog.SetFolder(folder.Get());
+        }
+    }
+
     FILEOPENDIALOGOPTIONS options = 0;
     if (FAILED(dialog.GetOptions(&options))) options = 0;
     dialog.SetOptions(options | kAddedOptions);

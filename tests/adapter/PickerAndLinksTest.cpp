@@ -40,7 +40,8 @@ protected:
         return {nullptr,
                 u"Open Markdown files",
                 {{u"Markdown files", u"*.md;*.markdown;*.mdown;*.mkd"}, {u"All files", u"*.*"}},
-                u"md"};
+                u"md",
+                {}};
     }
 
     TemporaryFolder stubs{"quillory-stubs"};
@@ -79,6 +80,19 @@ TEST_F(StubPrograms, ChosenPathsSurviveBarsAndLineFeedsInTheirNames)
               (std::vector<std::string>{
                   "--file-selection", "--multiple", "--separator=/./", "--title=Open Markdown files",
                   "--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd", "--file-filter=All files | *"}));
+}
+
+TEST_F(StubPrograms, ThePickerOpensInTheFolderAskedFor)
+{
+    Install("zenity", kPickerStub);
+    FilePickerRequest request = Request();
+    request.initialFolder = u"/docs/my notes/";
+    PosixFilePicker picker(loop);
+    std::optional<FilePickerResult> result;
+    picker.Show(request, [&](FilePickerResult r) { result = std::move(r); });
+    ASSERT_TRUE(RunUntil(loop, [&] { return result.has_value(); }));
+    ASSERT_FALSE(ArgumentsOf("zenity").empty());
+    EXPECT_EQ(ArgumentsOf("zenity").back(), "--filename=/docs/my notes/");
 }
 
 TEST_F(StubPrograms, WithoutZenityKdialogIsAskedForOnePathALine)

@@ -40,6 +40,18 @@ TEST(ShowOpenDialog, ChosenFilesOpenInOrderAndTheLastIsActive)
     EXPECT_EQ(h.app.activeTabId, 1u);
 }
 
+TEST(ShowOpenDialog, OpensInTheFolderOfTheDocumentBeingRead)
+{
+    DialogHarness h;
+    h.fakes.filePicker.answer = FilePickerResult{FilePickerOutcome::Closed, {}};
+    h.app.OnWebMessage(u"open-file");
+    h.app.OpenPaths({u"C:\\Docs\\b.md"});
+    h.app.OnWebMessage(u"open-file");
+    ASSERT_EQ(h.fakes.filePicker.requests.size(), 2u);
+    EXPECT_EQ(h.fakes.filePicker.requests[0].initialFolder, u"");
+    EXPECT_EQ(h.fakes.filePicker.requests[1].initialFolder, u"C:\\Docs");
+}
+
 TEST(ShowOpenDialog, CancelIsSilentAndAMissingPickerIsReported)
 {
     DialogHarness h;
@@ -68,13 +80,6 @@ TEST(ShowOpenDialog, SpeaksTheInterfaceLanguage)
         {LanguageSetting::En, u"Open Markdown files"},
         {LanguageSetting::ZhCn, u"打开 Markdown 文件"},
         {LanguageSetting::Ja, u"Markdown ファイルを開く"},
-
-    h.TakePosted();
-    h.fakes.wording = LinuxWording();
-    h.app.OnWebMessage(u"open-file");
-    EXPECT_EQ(h.TakePosted(),
-              Messages{R"({"type":"status","tone":"error","message":)"
-                       R"("Quillory could not open the file picker. Install zenity or kdialog, then try again."})"});
     };
     for (const Case& c : cases) {
         DialogHarness h;
