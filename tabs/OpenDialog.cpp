@@ -9,7 +9,6 @@ namespace {
 constexpr std::u16string_view kMarkdownPatterns = u"*.md;*.markdown;*.mdown;*.mkd";
 constexpr std::u16string_view kAllFilesPattern = u"*.*";
 constexpr std::u16string_view kDefaultExtension = u"md";
-constexpr std::u16string_view kPickerUnavailable = u"Windows could not open the file picker.";
 
 }  // namespace
 
@@ -37,7 +36,7 @@ void QuilloryApp::ShowOpenDialog()
     instance.filePicker.Show(request, [this](const FilePickerResult& result) {
         filePickerOpen = false;
         if (result.outcome == FilePickerOutcome::Unavailable) {
-            SendStatus(kPickerUnavailable, kErrorTone);
+            SendStatus(instance.wording.pickerUnavailable, kErrorTone);
             return;
         }
         if (result.outcome == FilePickerOutcome::Chosen) OpenPaths(result.paths);

@@ -68,6 +68,13 @@ TEST(ShowOpenDialog, CancelIsSilentAndAMissingPickerIsReported)
               Messages{R"({"type":"status","tone":"error","message":"Windows could not open the file picker."})"});
     h.app.OnWebMessage(u"open-file");
     EXPECT_EQ(h.fakes.filePicker.requests.size(), 4u);
+
+    h.TakePosted();
+    h.fakes.wording = LinuxWording();
+    h.app.OnWebMessage(u"open-file");
+    EXPECT_EQ(h.TakePosted(),
+              Messages{R"({"type":"status","tone":"error","message":)"
+                       R"("Quillory could not open the file picker. Install zenity or kdialog, then try again."})"});
 }
 
 TEST(ShowOpenDialog, SpeaksTheInterfaceLanguage)
