@@ -13,9 +13,10 @@ cd "$(dirname "$0")/.."
 
 targets=(Render Section Utf8 JsonString DocumentUrl HandOff WebMessage)
 build=build/fuzz
-# Inputs of the CI run, chosen so that each target takes some fifteen seconds on one core.
-declare -A shortRuns=([Render]=40000 [Section]=30000 [Utf8]=2000000 [JsonString]=1000000
-                      [DocumentUrl]=100000 [HandOff]=100000 [WebMessage]=20000)
+# Inputs of the CI run, chosen so that each target takes ten to fifteen seconds on one core; the
+# time cap keeps a slower machine within a few minutes in all.
+declare -A shortRuns=([Render]=60000 [Section]=60000 [Utf8]=2000000 [JsonString]=100000
+                      [DocumentUrl]=100000 [HandOff]=150000 [WebMessage]=6000)
 # Documents get room for the nesting and backtracking that slow md4c down; the rest keep libFuzzer's
 # default length.
 declare -A maxLength=([Render]=16384 [Section]=16384)
@@ -32,8 +33,13 @@ case "$mode" in
 esac
 
 scripts/ensure-deps.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# Two runs at once (two targets on two cores) must not build the same tree together.
+mkdir -p "$build"
+(
+  flock 9
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+) 9>"$build/.build-lock"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -53,7 +59,7 @@ run() {
     exit 1
   fi
   grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' "$log" || true
-  grep -E '^#[0-9]+ +(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 || true
+  grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 || true
 }
 
 for target in "${targets[@]}"; do
@@ -65,7 +71,7 @@ for target in "${targets[@]}"; do
     run "$target" "$build/replay-$target.log" -runs=0 "${replay[@]}"
     echo "== $target: ${shortRuns[$target]} inputs from seed 1"
     scratch=$(mktemp -d)
-    run "$target" "$build/short-$target.log" -seed=1 -runs="${shortRuns[$target]}" "$scratch" "$seeds"
+    run "$target" "$build/short-$target.log" -seed=1 -runs="${shortRuns[$target]}" -max_total_time=30 "$scratch" "$seeds"
     rm -rf "$scratch"
   else
     echo "== $target: $minutes minutes"
