@@ -1,0 +1,161 @@
+// Documents built to drive the parser or the page into their worst cases, each handed to a
+// running reader by a later launch. While each one is read, rendered and shown, the reader must go
+// on answering (a page command within a second, the launch's hand-off at once), and the document
+// must end as a rendered view or as the parse failure. Time, the reader's peak memory and the
+// render's own peak memory are reported per case.
+
+import { test, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, writeFileSync, writeSync, openSync, closeSync } from 'node:fs';
+import path from 'node:path';
+import { sandbox, launch, openReader, cleanUp, exitWithin, until } from './harness.mjs';
+
+afterEach(cleanUp);
+
+const MiB = 1024 * 1024;
+const CANNOT_PARSE = 'Quillory could not parse this Markdown document.';
+const ANSWER_LIMIT = 1_000;
+const SETTLE_LIMIT = 60_000;
+
+const repeat = (piece, times) => piece.repeat(times);
+// Pieces repeated up to `bytes`, written in chunks so that no 32 MiB string is built at once.
+const filled = (piece, bytes) => ({ piece, bytes });
+
+// outcome: 'rendered', 'refused' or 'either' (a worst case md4c may or may not finish in its budget).
+const CASES = [
+  // What froze the reader before.
+  { name: 'nested invalid link references', outcome: 'either',
+    text: () => repeat('[', 50_000) + repeat(']', 50_000) + '\n\n[a]: /b\n' },
+  { name: 'lines of bracket and quote runs', outcome: 'either', text: () => repeat('](["\n', 200_000) },
+  { name: 'deep list then empty lines', outcome: 'refused', text: () => repeat('- ', 80_000) + 'x' + repeat('\n', 80_000) },
+  { name: 'deep block quotes', outcome: 'refused', text: () => repeat('>', 625_000) },
+  { name: 'nested list markers, 5 MB', outcome: 'refused', text: () => repeat('* ', 2_500_000) + 'x\n' },
+  { name: 'one 32 MiB paragraph', outcome: 'rendered', fill: filled('word ', 32 * MiB) },
+  { name: '32 MiB of backtick runs', outcome: 'rendered', fill: filled('`` ` ``` a ', 32 * MiB) },
+  { name: '30 MB of emphasis openers', outcome: 'rendered', fill: filled('*a ', 30_000_000) },
+  { name: '32 MiB of brackets', outcome: 'either', fill: filled('[', 16 * MiB), tail: filled(']', 16 * MiB) },
+  // md4c's and cmark's own pathological inputs, at their usual sizes.
+  { name: 'nested strong emphasis', outcome: 'rendered', text: () => repeat('*a **a ', 65_000) + 'b' + repeat(' a** a*', 65_000) },
+  { name: 'emphasis closers without openers', outcome: 'rendered', text: () => repeat('a_ ', 65_000) },
+  { name: 'emphasis openers without closers', outcome: 'rendered', text: () => repeat('_a ', 65_000) },
+  { name: 'link closers without openers', outcome: 'rendered', text: () => repeat('a]', 65_000) },
+  { name: 'link openers without closers', outcome: 'rendered', text: () => repeat('[a', 65_000) },
+  { name: 'mismatched openers and closers', outcome: 'rendered', text: () => repeat('*a_ ', 50_000) },
+  { name: 'openers and closers multiple of 3', outcome: 'rendered', text: () => 'a**b' + repeat('c* ', 50_000) },
+  { name: 'link openers and emphasis closers', outcome: 'rendered', text: () => repeat('[ a_', 50_000) },
+  { name: 'nested brackets', outcome: 'either', text: () => repeat('[', 50_000) + 'a' + repeat(']', 50_000) },
+  { name: 'nested block quotes', outcome: 'refused', text: () => repeat('> ', 50_000) + 'a\n' },
+  { name: 'deeply nested lists', outcome: 'refused',
+    text: () => Array.from({ length: 1000 }, (_, i) => repeat('  ', i) + '* a\n').join('') },
+  { name: 'U+0000 in input', outcome: 'rendered', text: () => repeat('abc\u0000de\u0000', 100_000) },
+  { name: 'backticks', outcome: 'rendered', text: () => Array.from({ length: 5000 }, (_, i) => 'e' + repeat('`', i + 1)).join('') },
+  { name: 'unclosed links A', outcome: 'rendered', text: () => repeat('[a](<b', 30_000) },
+  { name: 'unclosed links B', outcome: 'rendered', text: () => repeat('[a](b', 30_000) },
+  { name: 'many link reference definitions', outcome: 'rendered',
+    text: () => Array.from({ length: 50_000 }, (_, i) => `[${i}]: /u\n`).join('') + '[1] [49999]\n' },
+  { name: 'nested inlines', outcome: 'rendered', text: () => repeat('*', 20_000) + 'a' + repeat('*', 20_000) },
+  { name: 'many table columns', outcome: 'either', text: () => repeat('|x', 30_000) + '|\n' + repeat('|-', 30_000) + '|\n' },
+  { name: 'a table with many rows', outcome: 'rendered', text: () => '|a|b|\n|-|-|\n' + repeat('|x|y|\n', 100_000) },
+];
+
+function writeFill(file, ...fills) {
+  const fd = openSync(file, 'w');
+  try {
+    for (const { piece, bytes } of fills) {
+      const chunk = Buffer.from(piece.repeat(Math.ceil(MiB / piece.length)));
+      let left = bytes;
+      while (left > 0) left -= writeSync(fd, chunk, 0, Math.min(left, chunk.length));
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+function status(pid, field) {
+  try {
+    const match = readFileSync(`/proc/${pid}/status`, 'latin1').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'));
+    return match ? Number(match[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+// The renders under way: children of the reader that are copies of it.
+function renderChildren(parent) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[1]) === parent && stat.includes('(quillory)')) found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+// How long a later launch without files takes to hand over and exit.
+async function handOffTime(box) {
+  const started = Date.now();
+  const probe = launch([], { env: box.env, cwd: box.docs });
+  assert.equal((await exitWithin(probe, 30_000)).code, 0, probe.stderrText);
+  return Date.now() - started;
+}
+
+const mb = (bytes) => `${(bytes / MiB).toFixed(0)} MiB`;
+
+test('no pathological document holds the reader, and each ends rendered or refused', { timeout: 1_500_000 }, async (t) => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'start.md'), '# Start\n');
+  const { child, page } = await openReader(box, ['start.md']);
+  await page.recordMessages();
+  const rows = [];
+  // What a launch costs while the reader is idle; answers during a case are counted above it.
+  const idle = [];
+  for (let i = 0; i < 3; ++i) idle.push(await handOffTime(box));
+  const launchTime = Math.min(...idle);
+  t.diagnostic(`a launch that hands nothing over takes ${launchTime} ms while the reader is idle`);
+
+  for (const [index, c] of CASES.entries()) {
+    const name = `case-${index}.md`;
+    const file = path.join(box.docs, name);
+    if (c.fill) writeFill(file, c.fill, ...(c.tail ? [c.tail] : []));
+    else writeFileSync(file, c.text());
+    const skip = (await until(() => page.messages().catch(() => null), SETTLE_LIMIT, 'the page to answer')).length;
+    writeFileSync(`/proc/${child.pid}/clear_refs`, '5');  // restarts the reader's peak memory
+
+    const started = Date.now();
+    const second = launch([name], { env: box.env, cwd: box.docs });
+    let outcome = null;
+    let slowest = 0;
+    let renderPeak = 0;
+    // The host is asked through later launches without files: each is answered by the host's loop
+    // alone, whatever the page is doing meanwhile.
+    while (!outcome) {
+      for (const pid of renderChildren(child.pid)) renderPeak = Math.max(renderPeak, status(pid, 'VmRSS'));
+      slowest = Math.max(slowest, await handOffTime(box) - launchTime);
+      // The page may be busy laying out the previous document: then it is asked again.
+      outcome = (await page.messages().catch(() => [])).slice(skip)
+        .find((m) => (m.type === 'document' || m.type === 'error') && m.fileName === name);
+    }
+    const hostTime = Date.now() - started;
+    assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
+    const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
+      `the view of "${c.name}"`, SETTLE_LIMIT);
+    const settleTime = Date.now() - started;
+    const hostPeak = status(child.pid, 'VmHWM');
+    const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
+    rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
+      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}`);
+    t.diagnostic(rows.at(-1));
+
+    assert.ok(slowest <= ANSWER_LIMIT, `a launch's hand-off waited ${slowest} ms more than usual during "${c.name}"`);
+    if (c.outcome !== 'either') assert.equal(result, c.outcome, c.name);
+    else assert.ok(result === 'rendered' || result === 'refused', `${c.name}: ${result}`);
+    assert.equal(view.view, result === 'rendered' ? 'document' : 'error', c.name);
+    // Closing it gives the page's memory back before the next case.
+    await until(() => page.post(`tab-close|${outcome.tabId}`).then(() => true, () => false), SETTLE_LIMIT, 'the tab to close');
+  }
+});
