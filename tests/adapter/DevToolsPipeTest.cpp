@@ -99,10 +99,10 @@ TEST_F(DevToolsPipeTest, RepliesAndEventsArriveWhateverTheReadsCut)
 TEST_F(DevToolsPipeTest, OversizedEventsAreDroppedAsTheyArriveWhileLargeRepliesAreKept)
 {
     const std::string big(DevToolsPipe::kMaxEventBytes, 'x');
-    const auto event = [](const std::string& payload) {
+    const auto binding = [](const std::string& payload) {
         return Frame(R"({"method":"Runtime.bindingCalled","params":{"payload":")" + payload + "\"}}");
     };
-    const std::string stream = event(big) + event("small") + event(big + big) + event("after") +
+    const std::string stream = binding(big) + binding("small") + binding(big + big) + binding("after") +
                                Frame(R"({"id":1,"result":{"value":")" + big + "\"}}");
     std::vector<std::string> seen;
     pipe_->Send("Runtime.evaluate", "", {},
