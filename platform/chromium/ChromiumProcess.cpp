@@ -206,10 +206,7 @@ std::optional<int> ChromiumProcess::ExitStatus()
 
 // The browser leads a process group of its own, which holds whatever it started, and also the real
 // browser when the executable is a wrapper that did not exec it: the whole group is asked to end.
-bool ChromiumProcess::GroupIsGone()
-{
-    return ExitStatus() && ::kill(-pid_, 0) != 0 && errno == ESRCH;
-}
+bool ChromiumProcess::GroupIsGone() { return ExitStatus() && ::kill(-pid_, 0) != 0 && errno == ESRCH; }
 
 // With its channel closed and asked to terminate, the browser exits within a moment and keeps its
 // profile intact; only a group that does not is killed. This is the one wait the adapter makes, and

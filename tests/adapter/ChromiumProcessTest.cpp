@@ -73,8 +73,8 @@ TEST(ChromiumProcess, EndingItEndsWhatAWrapperStarted)
     const posix::TemporaryFolder folder("quillory-process");
     const std::string wrapper = (folder.Path() / "browser.sh").string();
     const std::string pidFile = (folder.Path() / "child.pid").string();
-    std::ofstream(wrapper) << "#!/bin/sh\nsleep 300 &\necho $! > '" << pidFile << ".new'\nmv '" << pidFile
-                           << ".new' '" << pidFile << "'\nwait\n";
+    std::ofstream(wrapper) << "#!/bin/sh\nsleep 300 &\necho $! > '" << pidFile << ".new'\nmv '" << pidFile << ".new' '"
+                           << pidFile << "'\nwait\n";
     ASSERT_EQ(::chmod(wrapper.c_str(), 0755), 0);
 
     ChromiumLaunch launch;

@@ -107,9 +107,8 @@ TEST_F(DevToolsPipeTest, OversizedEventsAreDroppedAsTheyArriveWhileLargeRepliesA
     std::vector<std::string> seen;
     pipe_->Send("Runtime.evaluate", "", {},
                 [&seen](const DevToolsReply& reply) { seen.push_back(std::to_string(reply.result->dump().size())); });
-    pipe_->On("Runtime.bindingCalled", [&seen](const DevToolsEvent& event) {
-        seen.push_back(event.params.value("payload", "").substr(0, 10));
-    });
+    pipe_->On("Runtime.bindingCalled",
+              [&seen](const DevToolsEvent& event) { seen.push_back(event.params.value("payload", "").substr(0, 10)); });
     constexpr std::size_t kPiece = 65536;
     for (std::size_t at = 0; at < stream.size(); at += kPiece) {
         BrowserWrites(std::string_view(stream).substr(at, kPiece));
