@@ -117,6 +117,9 @@ SectionResult ExtractSection(const DocumentBytes& bytes, std::int64_t sectionInd
         return result;
     }
 
+    // The page's renderer skips one more mark after the one taken above, and its headings are the
+    // ones counted here: a second mark must not turn a first-line heading into text.
+    if (input.starts_with(kByteOrderMark)) input.remove_prefix(kByteOrderMark.size());
     const std::vector<HeadingMark> marks = CollectHeadings(input);
     result.headingCount = marks.size();
     if (static_cast<std::uint64_t>(sectionIndex) >= marks.size()) {

@@ -35,6 +35,7 @@ TEST(ExtractSection, CutsFromTheHeadingsLineToTheNextOfTheSameOrHigherRank)
         {"last of five lines", kFiveLines, 2, true, "# C", 3},
         {"beyond the headings", kFiveLines, 3, false, "That section is no longer in the file.", 3},
         {"byte-order mark", "\xEF\xBB\xBF# A\nx\n# B\n", 1, true, "# B", 2},
+        {"a second mark, which the page skips too", "\xEF\xBB\xBF\xEF\xBB\xBF# A\nx\n# B\n", 0, true, "# A\nx", 2},
         {"CR LF kept", "# A\r\nx\r\n# B\r\n", 0, true, "# A\r\nx", 2},
         {"heading in a quotation", "> # Q\n> q\n\n# N\n", 0, true, "> # Q\n> q", 2},
         {"heading in a list item", "- # L\n  l\n\n# N\n", 0, true, "- # L\n  l", 2},
