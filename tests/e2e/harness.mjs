@@ -171,11 +171,12 @@ export function pngSize(file) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-// How many pixels of a screenshot are dark, as text is on a light page: none means nothing was
-// drawn. Reads the 8-bit, non-interlaced RGB or RGBA pictures the browser writes.
-export function darkPixels(file) {
-  const bytes = readFileSync(file);
-  const { width, height } = pngSize(file);
+// The pixels of an 8-bit, non-interlaced RGB or RGBA PNG, as the browser and rsvg write them:
+// `pixels` holds `channels` bytes a pixel, row after row.
+export function decodePng(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG');
+  const width = bytes.readUInt32BE(16);
+  const height = bytes.readUInt32BE(20);
   const channels = { 2: 3, 6: 4 }[bytes[25]];
   assert.ok(channels && bytes[24] === 8 && bytes[28] === 0, 'an 8-bit RGB or RGBA picture, not interlaced');
   const data = [];
@@ -186,11 +187,12 @@ export function darkPixels(file) {
   }
   const raw = inflateSync(Buffer.concat(data));
   const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
   let previous = Buffer.alloc(stride);
-  let dark = 0;
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
-    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    const row = pixels.subarray(y * stride, (y + 1) * stride);
+    raw.copy(row, 0, y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; ++x) {
       const left = x >= channels ? row[x - channels] : 0;
       const up = previous[x];
@@ -201,9 +203,17 @@ export function darkPixels(file) {
         paeth[0] <= paeth[1] && paeth[0] <= paeth[2] ? left : paeth[1] <= paeth[2] ? up : upLeft][filter];
       row[x] = (row[x] + predictor) & 0xff;
     }
-    for (let x = 0; x < stride; x += channels) if (row[x] + row[x + 1] + row[x + 2] < 3 * 96) ++dark;
     previous = row;
   }
+  return { width, height, channels, pixels };
+}
+
+// How many pixels of a screenshot are dark, as text is on a light page: none means nothing was
+// drawn.
+export function darkPixels(file) {
+  const { channels, pixels } = decodePng(readFileSync(file));
+  let dark = 0;
+  for (let at = 0; at < pixels.length; at += channels) if (pixels[at] + pixels[at + 1] + pixels[at + 2] < 3 * 96) ++dark;
   return dark;
 }
 

@@ -77,7 +77,7 @@ test('window.open, links with a target and middle clicks open no window', async 
   await page.click('#named');
   await page.click('#plain', { button: 'middle' });
   await page.click('#plain', { modifiers: 8 /* Shift */ });
-  await page.click('#document a[href^="https:"]', { button: 'middle' });
+  await page.click('#document a[data-href^="https:"]', { button: 'middle' });
   await page.evaluate(`(() => {
     const form = document.createElement('form');
     Object.assign(form, { action: 'https://example.invalid/form', method: 'post', target: '_blank' });

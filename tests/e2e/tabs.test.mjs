@@ -137,7 +137,8 @@ test('the open button asks the system\'s picker; the files chosen open as tabs, 
   await page.click('#open-button');
   await until(() => asked().length === 1, 10_000, 'the picker to be asked');
   assert.deepEqual(asked()[0].split('\0').slice(0, -1), ['--file-selection', '--multiple', '--separator=/./',
-    '--title=Open Markdown files', '--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd', '--file-filter=All files | *']);
+    '--title=Open Markdown files', '--file-filter=Markdown files | *.md *.markdown *.mdown *.mkd', '--file-filter=All files | *',
+    `--filename=${box.docs}/`]);
   // The button does nothing while a picker is open: the next click waits until the reader has
   // reaped the cancelled one.
   await until(() => !existsSync(`/proc/${readFileSync(pid, 'utf8').trim()}`), 10_000, 'the cancelled picker to be reaped');
