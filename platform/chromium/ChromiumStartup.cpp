@@ -154,8 +154,6 @@ HResult ChromiumWebView::Navigate(std::u16string_view uri)
     return sent == 0 ? kFail : kOk;
 }
 
-void ChromiumWebView::BringPageToFront() { SendToPage("Page.bringToFront", ""); }
-
 // Permission names the browser does not know are refused by it, and change nothing.
 void ChromiumWebView::DenyPermissions(const std::string& origin)
 {

@@ -61,8 +61,6 @@ public:
     // Asks the page regularly whether it still answers; one that has not answered a question for
     // `after` is reported once as unresponsive, until it answers again. Started with the view.
     void WatchResponsiveness(std::chrono::milliseconds after);
-    // Gives the page the keyboard focus within its window, as a click into it would.
-    void BringPageToFront();
 
     // WebViewController
     std::shared_ptr<WebView> GetWebView() override { return shared_from_this(); }

@@ -19,8 +19,6 @@ namespace {
 // since the page has no keyboard after a restore until the restore is seen.
 constexpr std::chrono::milliseconds kWindowStatePoll{500};
 constexpr std::chrono::milliseconds kMinimizedWindowStatePoll{50};
-constexpr std::chrono::milliseconds kRefocusDelays[] = {std::chrono::milliseconds{250}, std::chrono::milliseconds{1000},
-                                                        std::chrono::milliseconds{3000}};
 
 bool HasDisplay()
 {
@@ -236,7 +234,7 @@ void ChromiumWindow::OnWindowState(const nlohmann::json& bounds)
     event.kind = WindowEventKind::Resized;
     event.minimized = minimized;
     Deliver(event);
-    if (restored) FocusPageAfterRestore();
+    if (restored) FocusPage();
     if (!minimized && bounds.value("windowState", "") == "normal") KeepMinimumSize(size);
 }
 
@@ -256,24 +254,13 @@ void ChromiumWindow::KeepMinimumSize(ClientSize size)
 
 // A window the window manager restores from minimized has the system's keyboard focus, but the
 // browser hands it to nothing inside, so that no key reaches the page until the user clicks into
-// it. Bringing the page to the front on its own session gives it the focus back (activating its
-// target from the browser's side raises the window but leaves the focus where it was). The window
-// manager activates the window a moment after it is seen restored, and a page brought to the front
-// before that loses the focus again, so it is brought to the front once more a little later.
-void ChromiumWindow::FocusPageAfterRestore()
-{
-    FocusPage();
-    const std::weak_ptr<char> alive = alive_;
-    for (const std::chrono::milliseconds delay : kRefocusDelays) {
-        loop_.AddTimer(delay, false, [this, alive] {
-            if (!alive.expired() && !minimized_) FocusPage();
-        });
-    }
-}
-
+// it. Activating the page's target gives the page its focus back; it comes after the view was
+// woken, so that the page is running again when it gets it.
 void ChromiumWindow::FocusPage()
 {
-    if (const auto view = View()) view->BringPageToFront();
+    const auto view = View();
+    if (view == nullptr || view->TargetId().empty()) return;
+    view->Browser().Channel().Send("Target.activateTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}");
 }
 
 // Start-up failures are the only boxes: they go to the terminal always, and to the desktop when

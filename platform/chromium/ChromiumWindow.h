@@ -57,7 +57,6 @@ private:
     void PollWindowState();
     void OnWindowState(const nlohmann::json& bounds);
     void KeepMinimumSize(ClientSize size);
-    void FocusPageAfterRestore();
     void FocusPage();
     // The poll of the window's state, at the pace its state needs.
     void StartStatePoll();

@@ -128,11 +128,11 @@ test('the window carries the class its desktop entry names, and the reader icon'
 
 // Chromium's window, once restored by the window manager, gave its keyboard focus to nothing in
 // the page until the user clicked into it.
-// Not yet reliable enough to fail the run: the reader brings the page to the front when it sees the
-// restore and twice more within 3 s, and on a very busy machine the window may settle later.
+// Not yet reliable: on some runs the page stays without the focus after the restore although the
+// reader activates its target, so the outcome is reported without failing the run.
 test('after a minimize and a restore the page has the keyboard at once', {
   skip,
-  todo: 'the focus may come back later than the reader tries on a very busy machine',
+  todo: 'the page does not always get the focus back after a restore',
 }, async () => {
   const display = await desktop();
   const { page, window } = await openWindow(display);
