@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/CaseMapping.h"
+
 namespace quillory::posix {
 
 namespace {
@@ -10,9 +12,8 @@ namespace {
 // Names are matched as the stores behind match them: without regard to ASCII case.
 bool SameName(std::u16string_view a, std::u16string_view b)
 {
-    const auto fold = [](char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit; };
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
+                      [](char16_t x, char16_t y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 class DeferredWriter final : public SettingsWriter {
