@@ -111,9 +111,14 @@ std::unique_ptr<IsolatedTask> Win32ThreadRunner::Run(IsolatedJob job, std::uint6
     return std::make_unique<Task>(*this, 0);
 }
 
+// A job still running keeps its state alive; its completion is let go here all the same, so that
+// what the completion holds is released on the window thread and not on the job's.
 void Win32ThreadRunner::Forget(std::uint64_t id)
 {
-    jobs_.erase(id);
+    const auto found = jobs_.find(id);
+    if (found == jobs_.end()) return;
+    found->second->done = nullptr;
+    jobs_.erase(found);
     if (jobs_.empty() && window_ != nullptr) KillTimer(window_, kBudgetTimer);
 }
 
@@ -123,13 +128,13 @@ void Win32ThreadRunner::Deliver(std::uint64_t id, bool finished)
     const auto found = jobs_.find(id);
     if (found == jobs_.end()) return;
     const std::shared_ptr<Job> job = found->second;
+    const IsolatedCompletion done = std::move(job->done);
     Forget(id);
     IsolatedOutcome outcome;
     if (finished) {
         const std::lock_guard<std::mutex> guard(job->lock);
         outcome = std::move(job->outcome);
     }
-    const IsolatedCompletion done = std::move(job->done);
     done(std::move(outcome));
 }
 
