@@ -1,8 +1,11 @@
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstring>
 
 #include "base/TextConversion.h"
 #include "platform/chromium/ChromiumWebView.h"
+#include "platform/chromium/HostMessageFile.h"
 #include "platform/chromium/HostMessageParts.h"
 #include "platform/chromium/JsonText.h"
 
@@ -10,12 +13,17 @@ namespace quillory::chromium {
 
 namespace {
 
-// Up to this size a message goes inside the call itself. Above it, the page fetches the text in
-// parts, which the browser parses about twice as fast as a call argument.
+// Up to this size a message goes inside the call itself. Above it, the page reads the text from a
+// file, or where there can be none, fetches it in parts, which the browser parses about twice as
+// fast as a call argument.
 constexpr std::size_t kInlineMessageBytes = 1024 * 1024;
 
 constexpr std::string_view kDeliver = "function(m){return globalThis.chrome.webview.__deliver(m)}";
 constexpr std::string_view kDeliverParts = "function(u){return globalThis.chrome.webview.__deliverParts(u)}";
+// A file arrives in three steps: the page takes its place among the messages and gives an input for
+// it, the browser puts the file in that input, and the page reads it.
+constexpr std::string_view kExpectFile = "function(){return globalThis.chrome.webview.__expectFile()}";
+constexpr std::string_view kTakeFile = "function(i){return globalThis.chrome.webview.__takeFile(i)}";
 constexpr std::string_view kSetTitle = "function(t){return globalThis.chrome.webview.__setTitle(t)}";
 // A one-time copy listener puts the text on the clipboard exactly as given (a selection would turn
 // CR LF into LF); the key event then runs the browser's own copy command, which needs no
@@ -49,6 +57,7 @@ void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
         return;
     }
     if (json.size() <= kInlineMessageBytes) return CallInPage(kDeliver, json);
+    if (SendAsFile(json)) return;
     auto copy = std::make_shared<HtmlBuffer>();
     if (copy->Append(json.data(), json.size())) SendInParts(std::move(copy));
 }
@@ -57,7 +66,45 @@ void ChromiumWebView::PostWebMessageAsJson(std::string_view json)
 void ChromiumWebView::PostOwnedWebMessageAsJson(HtmlBuffer json)
 {
     if (json.size() <= kInlineMessageBytes || copiesInFlight_ > 0) return PostWebMessageAsJson(json.view());
-    if (CanDeliver(json.view())) SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
+    if (!CanDeliver(json.view()) || SendAsFile(json.view())) return;
+    SendInParts(std::make_shared<const HtmlBuffer>(std::move(json)));
+}
+
+// The file stays until the page has read it or the page is gone: every step holds it, and the
+// channel answers every step, failed ones included. A step that fails leaves the page's input
+// empty, and the page then drops the message and goes on with the next.
+bool ChromiumWebView::SendAsFile(std::string_view json)
+{
+    std::shared_ptr<const HostMessageFile> file = HostMessageFile::Write(json);
+    if (file == nullptr) return false;
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    const auto current = [weak]() -> std::shared_ptr<ChromiumWebView> {
+        auto view = weak.lock();
+        return view != nullptr && view->state_ == State::Ready ? view : nullptr;
+    };
+    const std::string params = R"({"executionContextId":)" + std::to_string(contextId_) + R"(,"functionDeclaration":)" +
+                               JsonString(kExpectFile) + "}";
+    SendToPage("Runtime.callFunctionOn", params, [current, file](const DevToolsReply& expected) {
+        const auto view = current();
+        if (view == nullptr || !expected.ok) return;
+        const nlohmann::json input = expected.result->value("result", nlohmann::json::object());
+        const std::string objectId = input.value("objectId", "");
+        if (objectId.empty()) return;
+        const std::string inputJson = JsonString(objectId);
+        const std::string files = R"({"files":[)" + JsonString(file->Path()) + R"(],"objectId":)" + inputJson + "}";
+        view->SendToPage("DOM.setFileInputFiles", files, [current, file, inputJson](const DevToolsReply&) {
+            const auto given = current();
+            if (given == nullptr) return;
+            const std::string take = R"({"objectId":)" + inputJson + R"(,"functionDeclaration":)" +
+                                     JsonString(kTakeFile) + R"(,"arguments":[{"objectId":)" + inputJson +
+                                     R"(}],"awaitPromise":true,"returnByValue":true})";
+            given->SendToPage("Runtime.callFunctionOn", take, [current, file, inputJson](const DevToolsReply&) {
+                if (const auto read = current())
+                    read->SendToPage("Runtime.releaseObject", R"({"objectId":)" + inputJson + "}");
+            });
+        });
+    });
+    return true;
 }
 
 void ChromiumWebView::SendInParts(const std::shared_ptr<const HtmlBuffer>& json)

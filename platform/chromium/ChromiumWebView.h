@@ -140,6 +140,7 @@ private:
     // ChromiumHostMessages.cpp
     void CallInPage(std::string_view functionDeclaration, std::string_view argumentJson,
                     DevToolsPipe::ReplyHandler onReply = {});
+    bool SendAsFile(std::string_view json);
     void SendInParts(const std::shared_ptr<const HtmlBuffer>& json);
     void FinishCopy();
 

@@ -39,6 +39,24 @@
     }
     return parse(decoder.decode(joined));
   };
+  // A message the host gives as a file holds its place from the moment the page is told to expect
+  // it; an input the browser left empty, or a file that cannot be read, drops only that message.
+  const expectedFiles = new WeakMap();
+  const expectFile = () => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    inOrder(new Promise((resolve, reject) => expectedFiles.set(input, { resolve, reject })));
+    return input;
+  };
+  const takeFile = (input) => {
+    const expected = expectedFiles.get(input);
+    if (!expected) return false;
+    expectedFiles.delete(input);
+    const file = input.files && input.files[0];
+    const arrival = file ? file.text().then(parse) : Promise.reject(new Error('no file'));
+    arrival.then(expected.resolve, expected.reject);
+    return arrival.then(() => true, () => false);
+  };
 
   const webview = {
     postMessage(message) {
@@ -52,6 +70,8 @@
   Object.defineProperties(webview, {
     __deliver: hidden((data) => (waiting === 0 ? dispatch(data) : inOrder(Promise.resolve(data)))),
     __deliverParts: hidden((urls) => inOrder(Promise.all(urls.map(fetchPart)).then(joinParts))),
+    __expectFile: hidden(expectFile),
+    __takeFile: hidden(takeFile),
     __setTitle: hidden((title) => { hostTitle = title; keepTitle(); }),
   });
   const chrome = globalThis.chrome || {};

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/RuntimeFolder.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "protocol/HostNames.h"
 #include "tests/adapter/ScopedVariable.h"
@@ -197,21 +200,105 @@ TEST_F(ChromiumWebViewTest, PageAndHostExchangeMessagesInOrderWhateverTheirSize)
     EXPECT_EQ(requested, std::vector<std::string>{"https://d1.pictures.view-test.invalid/pic.png"});
     EXPECT_EQ(newWindows.size(), 1u);
 
-    // Large ones travel by reference, in parts served one after another, whether the view copies the
-    // message or keeps the buffer it is given; the page still sees them all in the order posted.
+    // Large ones travel by reference: as a file the page reads, or in parts served one after another
+    // where no file can be written for it (here: a private folder whose name the channel would not
+    // carry as it is), whether the view copies the message or keeps the buffer it is given. The
+    // page still sees them all in the order posted.
     const std::string big = R"({"n":2,"text":")" + std::string(9 * 1024 * 1024, 'x') + R"("})";
     const std::string kept = R"({"n":3,"text":")" + std::string(5 * 1024 * 1024 + 7, 'y') + R"("})";
     HtmlBuffer keptBuffer;
     ASSERT_TRUE(keptBuffer.Append(kept.data(), kept.size()));
     view_->PostWebMessageAsJson(R"({"n":1})");
     view_->PostWebMessageAsJson(big);
-    view_->PostOwnedWebMessageAsJson(std::move(keptBuffer));
+    {
+        const fs::path unusual = root_ / "runtime \"folder\"";
+        fs::create_directory(unusual);
+        fs::permissions(unusual, fs::perms::owner_all, fs::perm_options::replace);
+        posix::ScopedVariable runtime("XDG_RUNTIME_DIR", unusual.c_str());
+        view_->PostOwnedWebMessageAsJson(std::move(keptBuffer));
+        EXPECT_TRUE(fs::is_empty(unusual));
+    }
     view_->PostWebMessageAsJson(R"({"n":4,"text":"\u2028\"q\"\r\n"})");
     RunUntilMessages(kPageMessages + 4);
     ASSERT_FALSE(timedOut_);
     EXPECT_EQ(std::vector<std::string>(messages_.begin() + kPageMessages, messages_.end()),
               (std::vector<std::string>{"got 1 0 Host title \u2713", "got 2 9437184 Host title \u2713",
                                         "got 3 5242887 Host title \u2713", "got 4 6 Host title \u2713"}));
+}
+
+// CPU time of the browser's main process and of its renderers, in seconds: only processes started
+// with this profile count.
+struct BrowserCpu {
+    double browser = 0;
+    double renderers = 0;
+};
+
+BrowserCpu BrowserCpuNow(const fs::path& profile)
+{
+    const std::string profileArgument = "--user-data-dir=" + profile.string();
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    BrowserCpu cpu;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::ifstream commandFile(entry.path() / "cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
+        if (command.find(profileArgument) == std::string::npos) continue;
+        std::ifstream statFile(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        const std::size_t afterName = stat.rfind(')');
+        if (afterName == std::string::npos) continue;
+        std::istringstream fields(stat.substr(afterName + 2));
+        std::string field;
+        double used = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index >= 14) used += std::stod(field) / ticks;  // user and system time
+        }
+        if (command.find("--type=") == std::string::npos) cpu.browser += used;
+        if (command.find("--type=renderer") != std::string::npos) cpu.renderers += used;
+    }
+    return cpu;
+}
+
+std::size_t MessageFilesLeft()
+{
+    const std::optional<std::string> folder = posix::UserRuntimeFolder();
+    if (!folder) return 0;
+    const std::string ours = "quillory-page-message-" + std::to_string(::getpid()) + "-";
+    std::size_t left = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(*folder)) {
+        if (entry.path().filename().string().starts_with(ours)) ++left;
+    }
+    return left;
+}
+
+// A large message must not cost the browser more than it costs the page to read it: the text does
+// not pass through the browser's command channel, whose parsing made such a message crawl. The
+// file it travels in is gone once the page has it.
+TEST_F(ChromiumWebViewTest, ALargeMessageCostsTheBrowserLessThanThePageAndLeavesNoFile)
+{
+    ASSERT_TRUE(StartView());
+    Listen();
+    OpenReaderPage();
+    RunUntilMessages(kPageMessages);
+    ASSERT_FALSE(timedOut_);
+
+    const std::size_t textSize = 16 * 1024 * 1024;
+    const BrowserCpu before = BrowserCpuNow(root_ / "profile");
+    view_->PostWebMessageAsJson(R"({"n":1,"text":")" + std::string(textSize, 'x') + R"("})");
+    RunUntilMessages(kPageMessages + 1);
+    ASSERT_FALSE(timedOut_);
+    const BrowserCpu after = BrowserCpuNow(root_ / "profile");
+    EXPECT_EQ(messages_.back(), "got 1 " + std::to_string(textSize) + " page title");
+    const double browser = after.browser - before.browser;
+    const double renderers = after.renderers - before.renderers;
+    EXPECT_LT(browser, renderers) << "browser " << browser << " s, page " << renderers << " s";
+
+    const auto poll = loop_.AddTimer(10ms, true, [this] {
+        if (MessageFilesLeft() == 0) loop_.Quit();
+    });
+    if (MessageFilesLeft() != 0) loop_.Run();
+    loop_.CancelTimer(poll);
+    EXPECT_FALSE(timedOut_);
+    EXPECT_EQ(MessageFilesLeft(), 0u);
 }
 
 // Past the bound a message reads as none; one far past it never even reaches the view whole.

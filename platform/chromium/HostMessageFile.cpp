@@ -1,0 +1,60 @@
+#include "platform/chromium/HostMessageFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "platform/posix/RuntimeFolder.h"
+#include "platform/posix/UniqueFd.h"
+
+namespace quillory::chromium {
+
+namespace {
+
+// A file left by a process that ended mid-way is never taken over: each name is tried once.
+constexpr int kNameAttempts = 8;
+
+bool IsPlainPath(std::string_view path)
+{
+    return std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7f && c != '"' && c != '\\'; });
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
+{
+    static std::atomic<unsigned long> counter{0};
+    const std::optional<std::string> folder = posix::UserRuntimeFolder();
+    if (!folder || !IsPlainPath(*folder)) return nullptr;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string path = *folder + "/quillory-page-message-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1)) + ".json";
+        posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        std::unique_ptr<HostMessageFile> file(new HostMessageFile(std::move(path)));
+        if (!WriteAll(fd.Get(), bytes)) return nullptr;
+        return file;
+    }
+    return nullptr;
+}
+
+HostMessageFile::~HostMessageFile() { ::unlink(path_.c_str()); }
+
+}  // namespace quillory::chromium

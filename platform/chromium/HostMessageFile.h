@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quillory::chromium {
+
+// A large message on its way to the page as a file the page is given to read: the browser reads a
+// file many times faster than it takes the same bytes through its command channel. The file is
+// new, readable by this user alone, in the user's private runtime folder, and is removed when the
+// object goes.
+class HostMessageFile {
+public:
+    // Nothing when there is no private folder, the file cannot be written whole, or its path would
+    // not pass unchanged through the channel.
+    static std::unique_ptr<HostMessageFile> Write(std::string_view bytes);
+
+    HostMessageFile(const HostMessageFile&) = delete;
+    HostMessageFile& operator=(const HostMessageFile&) = delete;
+    ~HostMessageFile();
+
+    const std::string& Path() const { return path_; }
+
+private:
+    explicit HostMessageFile(std::string path) : path_(std::move(path)) {}
+
+    std::string path_;
+};
+
+}  // namespace quillory::chromium
