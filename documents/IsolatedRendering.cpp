@@ -1,6 +1,5 @@
 #include "documents/IsolatedRendering.h"
 
-#include <memory>
 #include <utility>
 
 namespace quillory {
@@ -9,6 +8,17 @@ namespace {
 
 // A job's status, with the failure sentence as its output when it failed.
 enum RenderStatus : std::uint32_t { kRendered = 0, kRenderedWithMermaid = 1, kRenderFailed = 2 };
+
+std::uint32_t RenderJob(DocumentBytes bytes, HtmlBuffer& output)
+{
+    RenderResult rendered = RenderMarkdown(std::move(bytes));
+    if (!rendered.ok) {
+        if (!output.Append(rendered.error.data(), rendered.error.size())) output.Release();
+        return kRenderFailed;
+    }
+    output = std::move(rendered.html);
+    return rendered.hasMermaid ? kRenderedWithMermaid : kRendered;
+}
 
 }  // namespace
 
@@ -21,20 +31,7 @@ std::uint64_t RenderCpuBudgetMilliseconds(std::size_t inputSize)
     return kBase + kPerMebibyte * inputSize / (1024 * 1024);
 }
 
-// The bytes are shared so that the job can be copied; the job itself consumes them.
-IsolatedJob MakeRenderJob(DocumentBytes bytes)
-{
-    auto shared = std::make_shared<DocumentBytes>(std::move(bytes));
-    return [shared](HtmlBuffer& output) -> std::uint32_t {
-        RenderResult rendered = RenderMarkdown(std::move(*shared));
-        if (!rendered.ok) {
-            if (!output.Append(rendered.error.data(), rendered.error.size())) output.Release();
-            return kRenderFailed;
-        }
-        output = std::move(rendered.html);
-        return rendered.hasMermaid ? kRenderedWithMermaid : kRendered;
-    };
-}
+IsolatedJob MakeRenderJob(DocumentBytes bytes) { return IsolatedJob{&RenderJob, std::move(bytes)}; }
 
 // A job that was stopped, crashed or could not report is a document that cannot be parsed.
 RenderResult RenderResultOf(IsolatedOutcome outcome)

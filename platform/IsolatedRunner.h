@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include "base/DocumentBytes.h"
 #include "base/HtmlBuffer.h"
 
 namespace quillory {
@@ -16,10 +18,19 @@ struct IsolatedOutcome {
     HtmlBuffer output;
 };
 
-// A job that may run away on hostile input (a parser). It works only on what it captured, writes
-// its text into `output` and returns its status; it never touches the application, which may be
-// in another process by then.
-using IsolatedJob = std::function<std::uint32_t(HtmlBuffer& output)>;
+// The work of a job that may run away on hostile input (a parser). It works only on its input,
+// writes its text into `output` and returns its status; it never touches the application, which
+// may be in another process by then. It is a plain function, not a closure, so that a process made
+// before the job, as a copy of this program, can run it.
+using IsolatedFunction = std::uint32_t (*)(DocumentBytes input, HtmlBuffer& output);
+
+struct IsolatedJob {
+    IsolatedFunction function = nullptr;
+    DocumentBytes input;
+
+    // Runs the job here; it consumes the input.
+    std::uint32_t operator()(HtmlBuffer& output) { return function(std::move(input), output); }
+};
 using IsolatedCompletion = std::function<void(IsolatedOutcome outcome)>;
 
 // A job under way. Destroying it abandons the job: its completion is never called, and whatever

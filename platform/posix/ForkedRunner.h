@@ -5,22 +5,38 @@
 
 #include "platform/IsolatedRunner.h"
 #include "platform/posix/EventLoop.h"
+#include "platform/posix/JobWorker.h"
 
 namespace quillory::posix {
 
-// Runs each job in a forked child of this process, which sees the job's input as it was at the
-// fork without a copy, writes its output into an anonymous shared file and is killed by the
-// kernel at its processor-time budget. The end of the child is watched on the loop, so the loop
-// goes on answering meanwhile, and killing the child gives all its memory back at once.
+// Runs each job in a worker process forked from this one, which the kernel stops at the job's
+// processor-time budget. The worker's end of the job is watched on the loop, so the loop goes on
+// answering meanwhile. One idle worker is kept for the next job; a worker whose job was stopped or
+// abandoned is killed, which gives all its memory back at once, and another is forked a moment
+// later, while the loop is idle.
 class ForkedRunner final : public IsolatedRunner {
 public:
-    explicit ForkedRunner(EventLoop& loop) : loop_(loop) {}
+    // Forks the first worker now, while this process is small.
+    explicit ForkedRunner(EventLoop& loop);
+    ForkedRunner(const ForkedRunner&) = delete;
+    ForkedRunner& operator=(const ForkedRunner&) = delete;
+    ~ForkedRunner() override;
 
     std::unique_ptr<IsolatedTask> Run(IsolatedJob job, std::uint64_t cpuBudgetMilliseconds,
                                       IsolatedCompletion done) override;
 
+    // For the tasks: a worker whose job ended well, and the loss of one.
+    void GiveBack(std::unique_ptr<JobWorker> worker);
+    void ReplaceLater();
+
 private:
+    void KeepIdle(std::unique_ptr<JobWorker> worker);
+    std::unique_ptr<JobWorker> TakeIdle();
+
     EventLoop& loop_;
+    std::unique_ptr<JobWorker> idle_;
+    EventLoop::Id idleWatch_ = 0;
+    EventLoop::Id replaceTimer_ = 0;
 };
 
 }  // namespace quillory::posix
