@@ -3,6 +3,7 @@
 // through the highlight registry, so the document tree itself never changes.
 
 import { t, onLanguageChange } from './i18n.js';
+import { fillLongParts } from './long-markup.js';
 
 const MAX_MATCHES = 10000;
 const TYPING_DELAY_MS = 120;
@@ -87,6 +88,7 @@ function search({ keepIndex = false } = {}) {
     showCount();
     return;
   }
+  fillLongParts(article);
   // Matches may cross element boundaries (a word half in bold), so the text is
   // searched as one string with a map back to its nodes.
   const nodes = [];

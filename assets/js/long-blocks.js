@@ -141,7 +141,7 @@ function cutBlock(factory, block) {
         start = end;
       }
     } else {
-      place(node, node.textContent.length);
+      for (const piece of splitInline(factory, node)) place(piece, piece.textContent.length);
     }
   }
   finishPart();
@@ -149,11 +149,50 @@ function cutBlock(factory, block) {
   block.classList.add('long-block');
 }
 
+// An inline element too long for one part (emphasis around a whole paragraph) becomes copies of
+// itself, each around a part's worth of its content, so that the block can still be cut in parts
+// between them; the copies look as the one element did.
+function splitInline(factory, node) {
+  if (node.nodeType !== Node.ELEMENT_NODE || node.textContent.length <= PART_CHARS) return [node];
+  const copies = [];
+  let copy = null;
+  let size = 0;
+  let nodes = 0;
+  const add = (piece) => {
+    const length = piece.textContent.length;
+    if (copy && (size + length > PART_CHARS || nodes >= PART_NODES)) copy = null;
+    if (!copy) {
+      copy = node.cloneNode(false);
+      copies.push(copy);
+      size = 0;
+      nodes = 0;
+    }
+    copy.append(piece);
+    size += length;
+    nodes += 1;
+  };
+  for (const child of [...node.childNodes]) {
+    if (child.nodeType === Node.TEXT_NODE && child.data.length > PART_CHARS) {
+      const text = child.data;
+      for (let start = 0; start < text.length;) {
+        let end = naturalCut(text, start, start + PART_CHARS, false);
+        if (end < 0) end = forcedCut(text, start, start + PART_CHARS);
+        add(factory.createTextNode(text.slice(start, end)));
+        start = end;
+      }
+    } else {
+      for (const piece of splitInline(factory, child)) add(piece);
+    }
+  }
+  return copies;
+}
+
 // A part ends after text that ends where a line may end, so that no word is cut in two; only a
 // run four times a part's size with no such place is cut anyway.
 function endsLine(node, preformatted) {
-  if (node.nodeType !== Node.TEXT_NODE) return false;
-  return preformatted ? node.data.endsWith('\n') : /\s$/.test(node.data);
+  if (node.nodeType !== Node.TEXT_NODE && node.nodeType !== Node.ELEMENT_NODE) return false;
+  const text = node.nodeType === Node.TEXT_NODE ? node.data : node.textContent;
+  return preformatted ? text.endsWith('\n') : /\s$/.test(text);
 }
 
 // Where a part may end: after a line end in code, after a space or line end in prose, so that no

@@ -3,6 +3,8 @@
 // layout is done until the finished tree is put in place in one step.
 
 import { cutLongBlocks, putBackLongTexts, setAsideLongTexts } from './long-blocks.js';
+import { flattenDeepEmphasis } from './inline-depth.js';
+import { setAsideLongMarkup, takeLongMarkup } from './long-markup.js';
 
 const ALERTS = {
   note: 'alertNote',
@@ -38,22 +40,26 @@ export function hasCjk(html) {
 
 // Prepares one piece of the fragment. A document is prepared in pieces that each
 // hold whole top-level blocks; `anchors` carries the heading anchors across them.
-export function prepareChunk(html, { baseUrl, anchors, joinCjk, group }) {
+export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
   const template = document.createElement('template');
+  const { markup: html, parts } = setAsideLongMarkup(flattenDeepEmphasis(piece));
   const { markup, texts } = setAsideLongTexts(html);
   template.innerHTML = markup;
   const root = template.content;
   const factory = template.content.ownerDocument;
   putBackLongTexts(root, texts);
+  takeLongMarkup(root, parts);
 
   const headings = [...root.querySelectorAll(HEADINGS)];
   for (const heading of headings) addAnchor(factory, heading, anchors.add(heading));
 
   // In document order: the view finds the ones near it by their positions.
   const lazy = [];
-  for (const element of root.querySelectorAll('pre > code, x-equation')) {
+  for (const element of root.querySelectorAll('pre > code, x-equation, [data-lazy="markup"]')) {
     if (element.tagName === 'CODE') {
       lazy.push(prepareCodeBlock(factory, element));
+    } else if (element.dataset.lazy === 'markup') {
+      lazy.push(element);
     } else {
       element.dataset.lazy = 'math';
       lazy.push(element);

@@ -66,6 +66,7 @@ function rememberPlace() {
 // section is built aside, while the old view stays, and then swapped in whole.
 const FIRST_PIECE = 160 * 1024;
 const NEXT_PIECE = 512 * 1024;
+const ENORMOUS_PIECE = 8 * NEXT_PIECE;
 
 let buildGeneration = 0;
 let building = Promise.resolve();
@@ -160,8 +161,16 @@ export function showDocument(message) {
     showOnly('document');
     window.scrollTo(0, 0);
   }
-  addPiece(pieces.next().value);
+  // A piece that is one enormous block is built in a task of its own, apart from the message's.
+  const first = pieces.next().value;
+  const firstLater = first.length > ENORMOUS_PIECE;
+  if (!firstLater) addPiece(first);
   building = (async () => {
+    if (firstLater) {
+      await nextFrame();
+      if (build !== buildGeneration) return;
+      addPiece(first);
+    }
     for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
       // The old view stays while a long build goes on, dimmed to say that it is on its way out.
       if (landing) article().classList.add('loading');

@@ -18,10 +18,21 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
     { name: 'one word with no space', html: `<p>${repeatTo('abcdefgh', 300_000)}</p>`, breaks: null },
     { name: 'code lines with escapes', html: `<pre><code>${repeatTo('if (a &lt; b &amp;&amp; c &gt; d) say(&quot;x&quot;);\n', 600_000)}</code></pre>`, breaks: /\n$/ },
     { name: 'prose with a named reference', html: `<p>${repeatTo('caf&eacute; &amp; cr&egrave;me &#x1D11E; ', 800_000)}</p>`, breaks: /[ \n]$/ },
+    { name: 'emphasis around a paragraph with images', breaks: /[ \n]$/,
+      html: `<p><em>${repeatTo('lorem <img alt="" src="data:image/gif;base64,R0lGODlhAQABAAAAACw="> ipsum dolor\n', 1_500_000)}</em></p>` },
     { name: 'CJK and astral characters', html: `<p>${repeatTo('漢字かな𝄞', 300_000)}</p>`, breaks: null },
   ];
   const ordinary = '<p>An ordinary paragraph stays whole.</p>\n';
   await host.start({ document: { html: ordinary + cases.map((c) => c.html).join('\n') } });
+
+  // The block of inline elements is parsed part by part as it comes near the view; a print (or a
+  // search) parses all of it first.
+  const parsed = await page.evaluate(() => {
+    const parts = [...document.querySelectorAll('#document p')[1].children];
+    return { first: parts[0].childNodes.length > 0, last: parts.at(-1).childNodes.length > 0 };
+  });
+  assert.deepEqual(parsed, { first: true, last: false }, 'prose with inline markup: parsed near the view only');
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
 
   // A part left out of layout has exactly the height guessed for it.
   await page.evaluate(() => {
@@ -63,6 +74,36 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
   await page.evaluate(() => document.querySelectorAll('#document p')[1].lastElementChild.scrollIntoView());
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   assert.equal(await page.evaluate(() => window.laidOut(document.querySelectorAll('#document p')[1].lastElementChild)), true);
+  await close();
+});
+
+test('emphasis nested thousands of levels deep keeps its text and look, with a bounded depth', async () => {
+  const { page, host, close } = await openReader(browser);
+  const ordinary = '<p>Some <em>quoted <em>inner</em> words</em> and <del>struck <del>twice</del></del>.</p>\n';
+  const deep = `<p>${'<em>a <strong>b '.repeat(5000)}c${'</strong></em>'.repeat(5000)}</p>\n`;
+  const long = `<p>${'<strong>x <em>y '.repeat(30_000)}z${' w</em> v</strong>'.repeat(30_000)}</p>\n`;
+  await host.start({ document: { html: ordinary + deep + long } });
+  const seen = await page.evaluate(() => {
+    window.dispatchEvent(new Event('beforeprint'));
+    const depth = (root) => Math.max(0, ...[...root.querySelectorAll('em,strong')].map((element) => {
+      let levels = 0;
+      for (let at = element; at !== root; at = at.parentElement) if (at.matches('em,strong')) levels += 1;
+      return levels;
+    }));
+    return [...document.querySelectorAll('#document p')].map((block, index) => {
+      const style = getComputedStyle(block.querySelector('em em, strong strong, strong em') ?? block);
+      return { text: block.textContent, depth: depth(block),
+        html: index === 0 ? block.innerHTML : '', italic: style.fontStyle, weight: style.fontWeight };
+    });
+  });
+  // The browser's own parse of the deep markup takes minutes: the text is the markup without tags.
+  const texts = [ordinary, deep, long].map((html) => html.trimEnd().replace(/<[^>]*>/g, ''));
+  assert.equal(seen[0].html, ordinary.slice(3, -5), 'ordinary nesting is kept as written');
+  for (const [index, block] of seen.entries()) {
+    assert.ok(block.text === texts[index], `block ${index}: the text is unchanged`);
+    assert.ok(block.depth <= 10, `block ${index}: nested ${block.depth} levels`);
+  }
+  assert.deepEqual([seen[1].italic, seen[1].weight], ['italic', '650']);
   await close();
 });
 

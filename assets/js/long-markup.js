@@ -1,0 +1,149 @@
+// A block hundreds of thousands of characters long that is full of inline elements (a paragraph of
+// a million code spans, emphasis that never closes) costs the browser seconds to parse alone, and
+// as much memory as the rest of the page. Such a block's markup is cut into parts before the
+// parse, and each part is parsed only when it comes near the view; until then it is an empty
+// part of about its height. Ordinary blocks come nowhere near the size and are parsed as they are.
+
+import { registerRenderer } from './lazy.js';
+import { prepareLinks } from './links.js';
+import { LONG_BLOCK_CHARS } from './long-blocks.js';
+
+const PART_CHARS = 32 * 1024;
+const PART_TAGS = 2048;
+// Where no text lets a part end between words, it ends anyway at this size.
+const FORCED_CHARS = 4 * PART_CHARS;
+const PROSE_PX_PER_MARKUP_CHAR = 0.3;
+
+const BLOCK_TAG = /<(\/?)(p|li|dt|dd|td|th|h[1-6]|pre|ul|ol|dl|blockquote|table|tr|div|hr)[\s>]/g;
+// Inline content that needs more than a parse before it enters the page stays with the block.
+const NEEDS_PREPARATION = /<(?:img|x-equation)[\s>]/;
+const HEADING = /^h[1-6]$/;
+const VOID_TAG = /<(?:br|wbr|img|input)[\s/>]/y;
+const SLASH = 0x2f;
+const SPACE = 0x20;
+const LINE_FEED = 0x0a;
+const PLACEHOLDER = '<span class="long-block-part" data-lazy="markup"></span>';
+
+const pending = new WeakMap();
+
+// The markup of `html` with the long blocks' contents replaced by empty parts, and the parts'
+// markup in document order, for `takeLongMarkup` once parsed.
+export function setAsideLongMarkup(html) {
+  const parts = [];
+  if (html.length < LONG_BLOCK_CHARS) return { markup: html, parts };
+  const kept = [];
+  let copied = 0;
+  let runStart = 0;
+  // Code keeps its text whole for its colouring, and a heading's text names its anchor.
+  let wholeText = false;
+  BLOCK_TAG.lastIndex = 0;
+  for (let tag = BLOCK_TAG.exec(html); tag; tag = BLOCK_TAG.exec(html)) {
+    if (!wholeText && tag.index - runStart >= LONG_BLOCK_CHARS) {
+      const run = html.slice(runStart, tag.index);
+      if (run.includes('<') && !NEEDS_PREPARATION.test(run)) {
+        const split = splitRun(run);
+        kept.push(html.slice(copied, runStart), PLACEHOLDER.repeat(split.length));
+        for (const part of split) parts.push(part);
+        copied = tag.index;
+      }
+    }
+    wholeText = !tag[1] && (tag[2] === 'pre' || HEADING.test(tag[2]));
+    runStart = html.indexOf('>', tag.index) + 1;
+  }
+  if (!parts.length) return { markup: html, parts };
+  kept.push(html.slice(copied));
+  return { markup: kept.join(''), parts };
+}
+
+// Gives each empty part under `root` its markup and a height until it is parsed.
+export function takeLongMarkup(root, parts) {
+  if (!parts.length) return;
+  for (const [index, part] of [...root.querySelectorAll('[data-lazy="markup"]')].entries()) {
+    pending.set(part, parts[index]);
+    part.style.containIntrinsicSize = `auto ${Math.ceil(parts[index].length * PROSE_PX_PER_MARKUP_CHAR)}px`;
+    part.parentElement?.classList.add('long-block');
+  }
+}
+
+function fill(part) {
+  const markup = pending.get(part);
+  if (markup === undefined) return;
+  pending.delete(part);
+  const template = document.createElement('template');
+  template.innerHTML = markup;
+  prepareLinks(template.content);
+  part.replaceChildren(template.content);
+}
+
+// Everything is parsed before the whole text is needed: a search, a print.
+export function fillLongParts(root) {
+  for (const part of root.querySelectorAll('[data-lazy="markup"]')) fill(part);
+}
+
+registerRenderer('markup', fill);
+window.addEventListener('beforeprint', () => fillLongParts(document));
+
+// Cuts a block's inline markup into parts that each end after a space (a part is a line of its
+// own), closing the elements open at the cut and opening them again at the next part's start.
+// Every "<" of the renderer's output starts a tag, and no tag holds a ">" but its last.
+function splitRun(run) {
+  const parts = [];
+  const open = [];
+  let prefix = '';
+  let partStart = 0;
+  let tags = 0;
+  const cutAt = (cut) => {
+    const opening = open.map((start) => run.slice(start, run.indexOf('>', start) + 1));
+    const closing = opening.map((tag) => `</${/^<([a-z0-9-]+)/.exec(tag)[1]}>`).reverse().join('');
+    parts.push(prefix + run.slice(partStart, cut) + closing);
+    prefix = opening.join('');
+    partStart = cut;
+    tags = 0;
+  };
+  for (let at = 0; at < run.length;) {
+    const lt = run.indexOf('<', at);
+    const textEnd = lt < 0 ? run.length : lt;
+    for (let from = at; from < textEnd;) {
+      const full = tags >= PART_TAGS;
+      if (!full && partStart + PART_CHARS >= textEnd) break;
+      const space = whitespaceAfter(run, full ? from : Math.max(from, partStart + PART_CHARS), textEnd);
+      if (space >= 0) {
+        cutAt(space + 1);
+        from = space + 1;
+      } else if (textEnd - partStart >= FORCED_CHARS) {
+        const cut = forcedCut(run, Math.max(from + 1, partStart + FORCED_CHARS));
+        cutAt(cut);
+        from = cut;
+      } else {
+        break;
+      }
+    }
+    const tagEnd = lt < 0 ? 0 : run.indexOf('>', lt) + 1;
+    if (tagEnd === 0) break;
+    VOID_TAG.lastIndex = lt;
+    if (run.charCodeAt(lt + 1) === SLASH) open.pop();
+    else if (!VOID_TAG.test(run)) open.push(lt);
+    tags += 1;
+    at = tagEnd;
+    if (at - partStart >= FORCED_CHARS || tags >= 4 * PART_TAGS) cutAt(at);
+  }
+  if (partStart < run.length || !parts.length) cutAt(run.length);
+  return parts;
+}
+
+// The first space or line end in [from, end), looked for no further than `end`.
+function whitespaceAfter(text, from, end) {
+  for (let at = from; at < end; ++at) {
+    const code = text.charCodeAt(at);
+    if (code === SPACE || code === LINE_FEED) return at;
+  }
+  return -1;
+}
+
+// A cut where it must be: never inside a character reference or a surrogate pair.
+function forcedCut(text, cut) {
+  const reference = text.lastIndexOf('&', cut - 1);
+  if (reference >= 0 && cut - reference < 12 && text.indexOf(';', reference) >= cut) cut = reference;
+  const code = text.charCodeAt(cut - 1);
+  return code >= 0xd800 && code <= 0xdbff ? cut - 1 : cut;
+}
