@@ -1,8 +1,10 @@
 // Documents built to drive the parser or the page into their worst cases, each handed to a
 // running reader by a later launch. While each one is read, rendered and shown, the reader must go
-// on answering (a page command within a second, the launch's hand-off at once), and the document
-// must end as a rendered view or as the parse failure. Time, the reader's peak memory and the
-// render's own peak memory are reported per case.
+// on answering (a page command within a second, the launch's hand-off at once), the page must never
+// be busy for more than a second at once and must settle within ten seconds of CPU time, and the
+// document must end as a rendered view or as the parse failure. Time, the reader's peak memory,
+// the render's own peak memory and the page's CPU time and longest task are reported per case.
+// QUILLORY_PATHOLOGICAL, a regular expression, runs only the cases whose names it matches.
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,6 +18,13 @@ const MiB = 1024 * 1024;
 const CANNOT_PARSE = 'Quillory could not parse this Markdown document.';
 const ANSWER_LIMIT = 1_000;
 const SETTLE_LIMIT = 60_000;
+// The limits hold on an idle machine; a test machine shares its cores, so each is taken where
+// load cannot stretch it: the renderers' CPU time from the hand-off until the view settles, and
+// the page's longest task and a launch's extra wait each against the limit scaled by how much
+// slower than its CPU time the page runs at that moment (measured in the same run).
+const PAGE_CPU_LIMIT = 10_000;
+const TICK_MS = 10;
+const CALIBRATION_MS = 300;
 
 const repeat = (piece, times) => piece.repeat(times);
 // Pieces repeated up to `bytes`, written in chunks so that no 32 MiB string is built at once.
@@ -96,6 +105,40 @@ function renderChildren(parent) {
   return found;
 }
 
+// The CPU time, in milliseconds, of the browser's renderers in the reader's session (the reader
+// starts its browser in a session of its own).
+function rendererCpu(session) {
+  let ticks = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[3]) !== session) continue;
+      if (!readFileSync(`/proc/${entry}/cmdline`, 'latin1').includes('--type=renderer')) continue;
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks * TICK_MS;
+}
+
+// How many times slower than its CPU time the page runs now: the wall time of a fixed stretch of
+// busy work in the page against the renderers' CPU time meanwhile. A machine shared with other
+// busy processes stretches the page's tasks by this much.
+async function pageSlowdown(page, session) {
+  const before = rendererCpu(session);
+  const wall = await page.evaluate(`(() => {
+    const start = performance.now();
+    let spin = 0;
+    while (performance.now() - start < ${CALIBRATION_MS}) for (let i = 0; i < 1e4; ++i) spin = (spin * 31 + i) | 0;
+    window.__spin = spin;
+    return performance.now() - start;
+  })()`);
+  return Math.max(1, wall / Math.max(TICK_MS, rendererCpu(session) - before));
+}
+
 // How long a later launch without files takes to hand over and exit.
 async function handOffTime(box) {
   const started = Date.now();
@@ -111,14 +154,23 @@ test('no pathological document holds the reader, and each ends rendered or refus
   writeFileSync(path.join(box.docs, 'start.md'), '# Start\n');
   const { child, page } = await openReader(box, ['start.md']);
   await page.recordMessages();
+  // The page's tasks longer than 50 ms: any command waits for the one under way.
+  await page.evaluate(`window.__longest ??= (new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+  }).observe({ type: 'longtask' }), 0)`);
   const rows = [];
+  // Every case runs, so that the figures of all are reported, and the failures are listed at the end.
+  const failures = [];
+  const check = (holds, failure) => { if (!holds) failures.push(failure); };
   // What a launch costs while the reader is idle; answers during a case are counted above it.
   const idle = [];
   for (let i = 0; i < 3; ++i) idle.push(await handOffTime(box));
   const launchTime = Math.min(...idle);
   t.diagnostic(`a launch that hands nothing over takes ${launchTime} ms while the reader is idle`);
 
+  const only = process.env.QUILLORY_PATHOLOGICAL ? new RegExp(process.env.QUILLORY_PATHOLOGICAL) : null;
   for (const [index, c] of CASES.entries()) {
+    if (only && !only.test(c.name)) continue;
     const name = `case-${index}.md`;
     const file = path.join(box.docs, name);
     if (c.fill) writeFill(file, c.fill, ...(c.tail ? [c.tail] : []));
@@ -126,6 +178,8 @@ test('no pathological document holds the reader, and each ends rendered or refus
     const skip = (await until(() => page.messages().catch(() => null), SETTLE_LIMIT, 'the page to answer')).length;
     writeFileSync(`/proc/${child.pid}/clear_refs`, '5');  // restarts the reader's peak memory
 
+    await page.evaluate('window.__longest = 0');
+    const cpuBefore = rendererCpu(child.pid);
     const started = Date.now();
     const second = launch([name], { env: box.env, cwd: box.docs });
     let outcome = null;
@@ -145,17 +199,26 @@ test('no pathological document holds the reader, and each ends rendered or refus
     const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
       `the view of "${c.name}"`, SETTLE_LIMIT);
     const settleTime = Date.now() - started;
+    const pageCpu = rendererCpu(child.pid) - cpuBefore;
+    const longest = await page.evaluate('window.__longest');
+    const slowdown = await pageSlowdown(page, child.pid);
     const hostPeak = status(child.pid, 'VmHWM');
     const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
-      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}`);
+      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}; ` +
+      `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
+      `(the page ran ${slowdown.toFixed(1)} times slower than its CPU time)`);
     t.diagnostic(rows.at(-1));
 
-    assert.ok(slowest <= ANSWER_LIMIT, `a launch's hand-off waited ${slowest} ms more than usual during "${c.name}"`);
-    if (c.outcome !== 'either') assert.equal(result, c.outcome, c.name);
-    else assert.ok(result === 'rendered' || result === 'refused', `${c.name}: ${result}`);
-    assert.equal(view.view, result === 'rendered' ? 'document' : 'error', c.name);
+    check(slowest <= ANSWER_LIMIT * slowdown,
+      `a launch's hand-off waited ${slowest} ms more than usual (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
+    check(c.outcome === 'either' ? result === 'rendered' || result === 'refused' : result === c.outcome, `${c.name}: ${result}`);
+    check(view.view === (result === 'rendered' ? 'document' : 'error'), `${c.name}: the view shows ${view.view}`);
+    check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
+    check(longest <= ANSWER_LIMIT * slowdown,
+      `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
     // Closing it gives the page's memory back before the next case.
     await until(() => page.post(`tab-close|${outcome.tabId}`).then(() => true, () => false), SETTLE_LIMIT, 'the tab to close');
   }
+  assert.deepEqual(failures, []);
 });
