@@ -1,11 +1,14 @@
 #include "platform/chromium/HostMessageFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 
 #include "platform/posix/RuntimeFolder.h"
 #include "platform/posix/UniqueFd.h"
@@ -16,6 +19,7 @@ namespace {
 
 // A file left by a process that ended mid-way is never taken over: each name is tried once.
 constexpr int kNameAttempts = 8;
+constexpr std::string_view kNamePrefix = "quillory-page-message-";
 
 bool IsPlainPath(std::string_view path)
 {
@@ -33,6 +37,25 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// A process that ended while the page was reading leaves its file behind; the next one to write
+// removes the files of processes that are gone. A file whose process id has been taken again stays
+// until that process has gone too.
+void RemoveLeftFiles(const std::string& folder)
+{
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kNamePrefix)) continue;
+        const std::string_view rest = name.substr(kNamePrefix.size());
+        pid_t owner = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+        if (error != std::errc() || owner <= 0 || end == rest.data() + rest.size() || *end != '-') continue;
+        if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
 }  // namespace
 
 std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
@@ -40,8 +63,9 @@ std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
     static std::atomic<unsigned long> counter{0};
     const std::optional<std::string> folder = posix::UserRuntimeFolder();
     if (!folder || !IsPlainPath(*folder)) return nullptr;
+    RemoveLeftFiles(*folder);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string path = *folder + "/quillory-page-message-" + std::to_string(::getpid()) + "-" +
+        std::string path = *folder + "/" + std::string(kNamePrefix) + std::to_string(::getpid()) + "-" +
                            std::to_string(counter.fetch_add(1)) + ".json";
         posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/chromium/HostMessageFile.h"
+#include "platform/posix/TemporaryFolder.h"
+#include "tests/adapter/ScopedVariable.h"
+
+namespace quillory::chromium {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A process id that no process has any more.
+pid_t EndedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+class HostMessageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace); }
+
+    posix::TemporaryFolder folder_{"quillory-message-file"};
+    const fs::path runtime_ = folder_.Path();
+    posix::ScopedVariable variable_{"XDG_RUNTIME_DIR", runtime_.c_str()};
+};
+
+TEST_F(HostMessageFileTest, HoldsTheBytesForThisUserAloneUntilItGoes)
+{
+    const std::string bytes = std::string("{\"text\":\"\xE2\x9C\x93\"}") + std::string(70000, 'x');
+    auto file = HostMessageFile::Write(bytes);
+    ASSERT_NE(file, nullptr);
+    const fs::path path = file->Path();
+    EXPECT_EQ(path.parent_path(), runtime_);
+    EXPECT_EQ(Contents(path), bytes);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    auto second = HostMessageFile::Write("{}");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->Path(), file->Path());
+    file.reset();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(second->Path()));
+}
+
+// The path goes into a command as it is: a folder whose name would need escaping is not used.
+TEST_F(HostMessageFileTest, AFolderWithAnUnusualNameIsNotUsed)
+{
+    const fs::path unusual = runtime_ / "with space";
+    fs::create_directory(unusual);
+    fs::permissions(unusual, fs::perms::owner_all, fs::perm_options::replace);
+    posix::ScopedVariable variable("XDG_RUNTIME_DIR", unusual.c_str());
+    EXPECT_EQ(HostMessageFile::Write("{}"), nullptr);
+    EXPECT_TRUE(fs::is_empty(unusual));
+}
+
+// Only files of processes that are gone are removed; other files in the folder are not ours.
+TEST_F(HostMessageFileTest, FilesLeftByEndedProcessesAreRemovedOnTheNextWrite)
+{
+    const fs::path left = runtime_ / ("quillory-page-message-" + std::to_string(EndedProcessId()) + "-3.json");
+    const fs::path living = runtime_ / ("quillory-page-message-" + std::to_string(::getppid()) + "-3.json");
+    const fs::path other = runtime_ / "quillory-page-message-notes.txt";
+    for (const fs::path& path : {left, living, other}) std::ofstream(path) << "{}";
+
+    const auto file = HostMessageFile::Write("{}");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(living));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+}  // namespace
+}  // namespace quillory::chromium
