@@ -5,8 +5,8 @@
 
 namespace quillory::chromium {
 
-// Large messages to the page are fetched by the page from one-time paths under the application
-// host, beside the reader's own files.
+// A large message that cannot go to the page as a file is fetched by the page from one-time paths
+// under the application host, beside the reader's own files.
 inline constexpr std::string_view kHostMessagePartPrefix = "/__host-message/";
 // The size of every part but the last. A part travels base64-encoded inside one command: far below
 // the channel's limit, and small beside the message, so that commands waiting to be written add
