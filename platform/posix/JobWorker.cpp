@@ -180,7 +180,7 @@ std::unique_ptr<JobWorker> JobWorker::Start()
     const pid_t pid = ::fork();
     if (pid == 0) RunWorker(workerEnd.Get(), input.Get(), output.Get(), parent);
     if (pid < 0) return nullptr;
-    return std::unique_ptr<JobWorker>(new JobWorker(pid, std::move(channel), std::move(input), std::move(output)));
+    return std::make_unique<JobWorker>(pid, std::move(channel), std::move(input), std::move(output));
 }
 
 JobWorker::~JobWorker() { KillAndReap(pid_); }

@@ -20,6 +20,7 @@ public:
     // Forks the worker; empty when it cannot be made. Only the thread that runs the loop may call
     // this, since the worker is a copy of the calling thread alone.
     static std::unique_ptr<JobWorker> Start();
+    JobWorker(pid_t pid, UniqueFd channel, UniqueFd input, UniqueFd output);
 
     JobWorker(const JobWorker&) = delete;
     JobWorker& operator=(const JobWorker&) = delete;
@@ -39,8 +40,6 @@ public:
     Reply Receive(IsolatedOutcome& outcome);
 
 private:
-    JobWorker(pid_t pid, UniqueFd channel, UniqueFd input, UniqueFd output);
-
     pid_t pid_;
     UniqueFd channel_;
     UniqueFd input_;
