@@ -97,6 +97,8 @@ void ChromiumWebView::OnBindingCalled(const nlohmann::json& params)
     } else if (name == "__qlHostNewWindow") {
         ChromiumNewWindowArgs args;
         Raise(onNewWindow_, args, *this);
+    } else if (name == "__qlHostShown" && onShown_) {
+        onShown_();
     }
 }
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "base/TextConversion.h"
@@ -112,6 +113,7 @@ void ChromiumWebView::Prepare()
     SendToPage("Page.enable", "", step(true));
     SendToPage("Runtime.addBinding", R"({"name":"__qlHostPost"})", step(true));
     SendToPage("Runtime.addBinding", R"({"name":"__qlHostNewWindow"})", step(true));
+    SendToPage("Runtime.addBinding", R"({"name":"__qlHostShown"})", step(true));
     SendToPage("Page.addScriptToEvaluateOnNewDocument", R"({"source":)" + JsonString(kWebViewShimSource) + "}",
                step(true));
     SendToPage("Runtime.enable", "", step(true));
@@ -173,6 +175,28 @@ void ChromiumWebView::SetIsVisible(bool visible)
     suspended_ = false;
     ForgetPing();
     SendToPage("Page.setWebLifecycleState", R"({"state":"active"})");
+}
+
+// The page's own view of its focus is the one that counts: the browser may believe it focused
+// the page while the window manager's activation left the keyboard with nothing inside.
+bool ChromiumWebView::FocusPageUnlessFocused(std::function<void(bool settled)> done)
+{
+    if (state_ != State::Ready || contextId_ == 0) return false;
+    const std::weak_ptr<ChromiumWebView> weak = weak_from_this();
+    const std::uint64_t sent =
+        SendToPage("Runtime.evaluate",
+                   R"json({"expression":"document.hasFocus()","returnByValue":true,"contextId":)json" +
+                       std::to_string(contextId_) + "}",
+                   [weak, done = std::move(done)](const DevToolsReply& reply) {
+                       const auto view = weak.lock();
+                       if (view == nullptr) return;
+                       const bool focused =
+                           reply.ok && reply.result->value("result", nlohmann::json::object()).value("value", false);
+                       const bool askable = reply.ok && view->state_ == State::Ready;
+                       if (askable && !focused) view->SendToPage("Page.bringToFront", "");
+                       done(focused || !askable);
+                   });
+    return sent != 0;
 }
 
 void ChromiumWebView::TrySuspend()

@@ -86,6 +86,12 @@ public:
 
     // WebView3, WebView4
     void SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder) override;
+    // Called whenever the page becomes visible again (its window restored).
+    void OnShown(std::function<void()> handler) { onShown_ = std::move(handler); }
+    // Gives the page the keyboard focus unless it has it. `done` learns whether that is settled (the
+    // page had the focus, or could not be asked). False, with nothing called, when the page cannot
+    // be asked at all; `done` is not called either when the page goes without answering.
+    bool FocusPageUnlessFocused(std::function<void(bool settled)> done);
     void TrySuspend() override;
     void AddDownloadStarting(WebViewHandler<DownloadStartingArgs> handler) override;
 
@@ -197,6 +203,7 @@ private:
     std::vector<WebViewHandler<WebMessageReceivedArgs>> onWebMessage_;
     std::vector<WebViewHandler<NavigationStartingArgs>> onNavigationStarting_;
     std::vector<WebViewHandler<NewWindowRequestedArgs>> onNewWindow_;
+    std::function<void()> onShown_;
     std::vector<WebViewHandler<WebResourceRequestedArgs>> onResourceRequested_;
     std::vector<WebViewHandler<ProcessFailedArgs>> onProcessFailed_;
     std::vector<WebViewHandler<DownloadStartingArgs>> onDownloadStarting_;

@@ -16,9 +16,13 @@ namespace {
 
 // No event reports a minimize or restore, and a frozen page cannot report one either, so the
 // browser is asked about its window this often in every state; more often while it is minimized,
-// since the page has no keyboard after a restore until the restore is seen.
+// since the page stays frozen after a restore until the restore is seen. A running page reports
+// when it is shown again, which is all a minimize shorter than one poll leaves behind.
 constexpr std::chrono::milliseconds kWindowStatePoll{500};
 constexpr std::chrono::milliseconds kMinimizedWindowStatePoll{50};
+// How long after a restore the page is helped to its focus: 20 x 250 ms.
+constexpr std::chrono::milliseconds kRefocusInterval{250};
+constexpr int kRefocusTries = 20;
 
 bool HasDisplay()
 {
@@ -94,6 +98,11 @@ void ChromiumWindow::AttachView(std::shared_ptr<ChromiumWebView> view)
     if (destroyed_) return;
     view_ = std::move(view);
     statePollPending_ = false;
+    refocusing_ = false;
+    const std::weak_ptr<char> alive = alive_;
+    view_->OnShown([this, alive] {
+        if (!alive.expired() && !minimized_) FocusPageAfterRestore();
+    });
     view_->SetDocumentTitle(title_);
     // A headless browser starts at a size of its own, and a re-created one knows nothing of the
     // size its window had: each gets the window's.
@@ -234,7 +243,7 @@ void ChromiumWindow::OnWindowState(const nlohmann::json& bounds)
     event.kind = WindowEventKind::Resized;
     event.minimized = minimized;
     Deliver(event);
-    if (restored) FocusPage();
+    if (restored) FocusPageAfterRestore();
     if (!minimized && bounds.value("windowState", "") == "normal") KeepMinimumSize(size);
 }
 
@@ -254,13 +263,32 @@ void ChromiumWindow::KeepMinimumSize(ClientSize size)
 
 // A window the window manager restores from minimized has the system's keyboard focus, but the
 // browser hands it to nothing inside, so that no key reaches the page until the user clicks into
-// it. Activating the page's target gives the page its focus back; it comes after the view was
-// woken, so that the page is running again when it gets it.
-void ChromiumWindow::FocusPage()
+// it. Bringing the page to the front gives it the focus back, but only once the window manager
+// has activated the window, which comes a moment after the restore is seen (later on a busy
+// machine); before that it is undone. So the page is asked for a while whether it has the focus,
+// and brought to the front each time it has not, until it has.
+void ChromiumWindow::FocusPageAfterRestore()
+{
+    refocusTriesLeft_ = kRefocusTries;
+    if (!refocusing_) TryFocusPage();
+}
+
+void ChromiumWindow::TryFocusPage()
 {
     const auto view = View();
-    if (view == nullptr || view->TargetId().empty()) return;
-    view->Browser().Channel().Send("Target.activateTarget", R"({"targetId":)" + JsonString(view->TargetId()) + "}");
+    refocusing_ = view != nullptr && !minimized_ && refocusTriesLeft_-- > 0;
+    if (!refocusing_) return;
+    const std::weak_ptr<char> alive = alive_;
+    refocusing_ = view->FocusPageUnlessFocused([this, alive](bool settled) {
+        if (alive.expired()) return;
+        if (settled) {
+            refocusing_ = false;
+            return;
+        }
+        loop_.AddTimer(kRefocusInterval, false, [this, alive] {
+            if (!alive.expired()) TryFocusPage();
+        });
+    });
 }
 
 // Start-up failures are the only boxes: they go to the terminal always, and to the desktop when

@@ -57,7 +57,8 @@ private:
     void PollWindowState();
     void OnWindowState(const nlohmann::json& bounds);
     void KeepMinimumSize(ClientSize size);
-    void FocusPage();
+    void FocusPageAfterRestore();
+    void TryFocusPage();
     // The poll of the window's state, at the pace its state needs.
     void StartStatePoll();
     void SetMinimized(bool minimized);
@@ -77,6 +78,8 @@ private:
     std::string pendingWindowState_;
     bool pendingFront_ = false;
     // Shared with posted tasks, which do nothing once the window is gone.
+    int refocusTriesLeft_ = 0;
+    bool refocusing_ = false;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

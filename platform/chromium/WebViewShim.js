@@ -5,8 +5,10 @@
   'use strict';
   const hostPost = globalThis.__qlHostPost;
   const hostNewWindow = globalThis.__qlHostNewWindow;
+  const hostShown = globalThis.__qlHostShown;
   delete globalThis.__qlHostPost;
   delete globalThis.__qlHostNewWindow;
+  delete globalThis.__qlHostShown;
   if (typeof hostPost !== 'function') return;
 
   const stringify = JSON.stringify;
@@ -89,6 +91,14 @@
       new MutationObserver(keepTitle).observe(document.head, { subtree: true, childList: true, characterData: true });
     }
   });
+
+  // The host is told when the page is shown again: after a quick minimize and restore that is the
+  // only sign of it, and the page then needs the keyboard focus back.
+  if (typeof hostShown === 'function') {
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'visible') hostShown('');
+    });
+  }
 
   // Runs `handle` after every listener the page has on the window for this one event, so that it
   // sees whether the page took care of it: a listener added while the event is in the capture

@@ -127,13 +127,9 @@ test('the window carries the class its desktop entry names, and the reader icon'
 });
 
 // Chromium's window, once restored by the window manager, gave its keyboard focus to nothing in
-// the page until the user clicked into it.
-// Not yet reliable: on some runs the page stays without the focus after the restore although the
-// reader activates its target, so the outcome is reported without failing the run.
-test('after a minimize and a restore the page has the keyboard at once', {
-  skip,
-  todo: 'the page does not always get the focus back after a restore',
-}, async () => {
+// the page until the user clicked into it. The restore here follows the minimize at once, quicker
+// than the reader polls the window's state, as a quick user's would.
+test('after a minimize and a restore the page has the keyboard at once', { skip }, async () => {
   const display = await desktop();
   const { page, window } = await openWindow(display);
   const findOpen = () => page.evaluate(`!document.getElementById('findbar').hidden`);
