@@ -126,14 +126,28 @@ void Load(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-// LoadDocument as the program runs it: the file read here, rendered in a forked child, and the
-// HTML taken back when the loop sees the child end.
+// The loop and the runner of the render apart, made once when the benchmark starts, as the
+// program makes them at start-up: the worker is forked while this process is small, and kept from
+// one case and repetition to the next, as the program keeps it from one document to the next.
+struct Apart {
+    posix::EventLoop loop;
+    posix::ForkedRunner runner{loop};
+};
+
+Apart& ApartRunner()
+{
+    static Apart apart;
+    return apart;
+}
+
+// LoadDocument as the program runs it: the file read here, rendered in the worker process, and
+// the HTML taken back when the loop sees the job end.
 void LoadApart(benchmark::State& state)
 {
     const Corpus& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)));
     posix::PosixFileSystem files;
-    posix::EventLoop loop;
-    posix::ForkedRunner runner(loop);
+    posix::EventLoop& loop = ApartRunner().loop;
+    posix::ForkedRunner& runner = ApartRunner().runner;
     const std::u16string path = posix::WideFromPathBytes(corpus.file.string());
     for (auto _ : state) {
         LoadedDocument document;
@@ -406,6 +420,7 @@ int main(int argc, char** argv)
     if (argc == 3 && argv[1] == kPeakOfLoad) return MeasurePeak(argv[2], false);
     if (argc == 3 && argv[1] == kPeakOfLoadAndSend) return MeasurePeak(argv[2], true);
 
+    ApartRunner();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

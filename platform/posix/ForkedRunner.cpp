@@ -11,6 +11,7 @@ namespace {
 
 // Long enough that a burst of loads, each abandoning the last, forks on demand rather than here.
 constexpr std::chrono::milliseconds kReplaceDelay{500};
+constexpr std::chrono::milliseconds kReleaseDelay{2000};
 
 IsolatedOutcome RunInPlace(IsolatedJob& job)
 {
@@ -122,12 +123,18 @@ void ForkedRunner::KeepIdle(std::unique_ptr<JobWorker> worker)
         TakeIdle();
         ReplaceLater();
     });
+    releaseTimer_ = loop_.AddTimer(kReleaseDelay, false, [this] {
+        releaseTimer_ = 0;
+        if (idle_) idle_->ReleaseMemory();
+    });
 }
 
 std::unique_ptr<JobWorker> ForkedRunner::TakeIdle()
 {
     if (idleWatch_ != 0) loop_.StopWatching(idleWatch_);
+    if (releaseTimer_ != 0) loop_.CancelTimer(releaseTimer_);
     idleWatch_ = 0;
+    releaseTimer_ = 0;
     return std::move(idle_);
 }
 

@@ -13,7 +13,7 @@ namespace quillory::posix {
 // processor-time budget. The worker's end of the job is watched on the loop, so the loop goes on
 // answering meanwhile. One idle worker is kept for the next job; a worker whose job was stopped or
 // abandoned is killed, which gives all its memory back at once, and another is forked a moment
-// later, while the loop is idle.
+// later, while the loop is idle. An idle worker gives back what a large job left after a while.
 class ForkedRunner final : public IsolatedRunner {
 public:
     // Forks the first worker now, while this process is small.
@@ -37,6 +37,7 @@ private:
     std::unique_ptr<JobWorker> idle_;
     EventLoop::Id idleWatch_ = 0;
     EventLoop::Id replaceTimer_ = 0;
+    EventLoop::Id releaseTimer_ = 0;
 };
 
 }  // namespace quillory::posix

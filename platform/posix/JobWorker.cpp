@@ -32,8 +32,8 @@ struct Report {
     std::uint64_t outputSize = 0;
 };
 
-// Up to this much of each shared file is kept between jobs, so that ordinary documents find their
-// pages already there; the rest of a large job's is given back at its end, as is the worker's heap.
+// Up to this much of each shared file is kept when the worker's memory is given back, so that
+// ordinary documents find their pages already there.
 constexpr std::size_t kKeptSharedBytes = 4u << 20;
 
 bool WriteAllAt(int fd, const char* data, std::size_t size, off_t offset)
@@ -106,6 +106,17 @@ void LimitProcessorTime(std::uint64_t budgetMilliseconds)
     ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// What glibc's allocator settles on by itself once a process has freed a large block: blocks up
+// to 32 MiB come from the heap and freed memory stays there, so that a job's buffers reuse pages
+// that are already there instead of mapping and clearing fresh ones each time. Set at once, since
+// a fresh worker has freed nothing yet; the worker's free heap is given back when it is idle.
+void KeepHeapWarm()
+{
+    constexpr int kLargestHeapBlock = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
+}
+
 // In the worker: none of the parent's signal handlers, loop or exit work runs here, and only _exit
 // leaves. The worker dies with its parent, and ends by itself when the parent closes the channel.
 [[noreturn]] void RunWorker(int channel, int input, int output, pid_t parent)
@@ -119,6 +130,7 @@ void LimitProcessorTime(std::uint64_t budgetMilliseconds)
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     CloseInheritedDescriptors({channel, input, output});
+    KeepHeapWarm();
 
     for (;;) {
         Request request;
@@ -127,6 +139,10 @@ void LimitProcessorTime(std::uint64_t budgetMilliseconds)
             got = ::recv(channel, &request, sizeof request, 0);
         } while (got < 0 && errno == EINTR);
         if (got != static_cast<ssize_t>(sizeof request)) ::_exit(0);
+        if (request.function == nullptr) {
+            ::malloc_trim(0);
+            continue;
+        }
 
         LimitProcessorTime(request.cpuBudgetMilliseconds);
         DocumentBytes bytes;
@@ -139,8 +155,6 @@ void LimitProcessorTime(std::uint64_t budgetMilliseconds)
         if (!WriteAllAt(output, text.data(), text.size(), 0)) ::_exit(1);
         text.Release();
         if (!SendMessage(channel, report)) ::_exit(0);
-        // After the report, so that the parent does not wait for it.
-        if (std::max(request.inputSize, report.outputSize) > kKeptSharedBytes) ::malloc_trim(0);
     }
 }
 
@@ -188,6 +202,7 @@ JobWorker::~JobWorker() { KillAndReap(pid_); }
 bool JobWorker::Send(const IsolatedJob& job, std::uint64_t cpuBudgetMilliseconds)
 {
     const Request request{job.function, job.input.size(), cpuBudgetMilliseconds};
+    inputSize_ = job.input.size();
     return WriteAllAt(input_.Get(), job.input.data(), job.input.size(), 0) && SendMessage(channel_.Get(), request);
 }
 
@@ -209,9 +224,18 @@ JobWorker::Reply JobWorker::Receive(IsolatedOutcome& outcome)
     } else {
         outcome.output.Release();
     }
+    holdsLargeJob_ = std::max(inputSize_, report.outputSize) > kKeptSharedBytes;
+    return Reply::Finished;
+}
+
+// A request without a function asks the worker to give its free heap back; it does not answer.
+void JobWorker::ReleaseMemory()
+{
+    if (!holdsLargeJob_) return;
+    holdsLargeJob_ = false;
     TrimSharedFile(input_.Get());
     TrimSharedFile(output_.Get());
-    return Reply::Finished;
+    SendMessage(channel_.Get(), Request{});
 }
 
 }  // namespace quillory::posix

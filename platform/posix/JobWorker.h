@@ -39,11 +39,18 @@ public:
     // stopped at its budget, crashed or could not report).
     Reply Receive(IsolatedOutcome& outcome);
 
+    // While idle: gives back what a large job left, the shared files' pages beyond what ordinary
+    // documents use and the worker's free heap. Done only once the worker has been idle a while,
+    // so that jobs in a row (a document reloaded as it is edited) find their memory warm.
+    void ReleaseMemory();
+
 private:
     pid_t pid_;
     UniqueFd channel_;
     UniqueFd input_;
     UniqueFd output_;
+    std::uint64_t inputSize_ = 0;
+    bool holdsLargeJob_ = false;
 };
 
 }  // namespace quillory::posix
