@@ -106,17 +106,6 @@ void LimitProcessorTime(std::uint64_t budgetMilliseconds)
     ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
-// What glibc's allocator settles on by itself once a process has freed a large block: blocks up
-// to 32 MiB come from the heap and freed memory stays there, so that a job's buffers reuse pages
-// that are already there instead of mapping and clearing fresh ones each time. Set at once, since
-// a fresh worker has freed nothing yet; the worker's free heap is given back when it is idle.
-void KeepHeapWarm()
-{
-    constexpr int kLargestHeapBlock = 32 << 20;
-    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
-}
-
 // In the worker: none of the parent's signal handlers, loop or exit work runs here, and only _exit
 // leaves. The worker dies with its parent, and ends by itself when the parent closes the channel.
 [[noreturn]] void RunWorker(int channel, int input, int output, pid_t parent)
@@ -130,7 +119,6 @@ void KeepHeapWarm()
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     CloseInheritedDescriptors({channel, input, output});
-    KeepHeapWarm();
 
     for (;;) {
         Request request;
