@@ -21,11 +21,17 @@ std::size_t CountHeadings(std::string_view html)
     return count;
 }
 
-// Whether the text occurs in the document at the start of a line (or right after the byte-order mark).
+// Whether the text occurs in the document at the start of a line, or right after the one or two
+// byte-order marks that are skipped before the first line.
 bool FoundAtLineStart(std::string_view document, std::string_view text)
 {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
     for (std::size_t at = document.find(text); at != std::string_view::npos; at = document.find(text, at + 1)) {
-        if (at == 0 || document[at - 1] == '\n' || document.substr(0, at) == "\xEF\xBB\xBF") return true;
+        const std::string_view before = document.substr(0, at);
+        if (at == 0 || document[at - 1] == '\n' || before == kMark ||
+            (before.size() == 2 * kMark.size() && before.starts_with(kMark) && before.ends_with(kMark))) {
+            return true;
+        }
     }
     return false;
 }
