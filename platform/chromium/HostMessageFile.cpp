@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/posix/AtomicFile.h"
 #include "platform/posix/RuntimeFolder.h"
 #include "platform/posix/UniqueFd.h"
 
@@ -24,17 +25,6 @@ constexpr std::string_view kNamePrefix = "quillory-page-message-";
 bool IsPlainPath(std::string_view path)
 {
     return std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7f && c != '"' && c != '\\'; });
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // A process that ended while the page was reading leaves its file behind; the next one to write
@@ -73,7 +63,7 @@ std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
             return nullptr;
         }
         std::unique_ptr<HostMessageFile> file(new HostMessageFile(std::move(path)));
-        if (!WriteAll(fd.Get(), bytes)) return nullptr;
+        if (!posix::WriteAll(fd.Get(), bytes)) return nullptr;
         return file;
     }
     return nullptr;

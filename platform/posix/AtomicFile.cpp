@@ -19,19 +19,6 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view contents)
-{
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The temporary file is written and flushed to the disk before it takes the old file's name, so
 // the rename never exposes a file whose blocks are not there yet.
 bool WriteTemporary(UniqueFd fd, std::string_view contents)
@@ -48,6 +35,17 @@ void FlushFolder(const std::string& folder)
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents)
 {
