@@ -25,11 +25,12 @@ async function desktop() {
   desktops.push(processes);
   let printed = '';
   server.stdio[3].on('data', (chunk) => { printed += chunk; });
-  await until(() => printed.includes('\n'), 10_000, 'the virtual display');
+  // Both come up in a moment, but a first start on a fresh machine may build font caches first.
+  await until(() => printed.includes('\n'), 30_000, 'the virtual display');
   const display = `:${printed.trim()}`;
   const manager = spawn('openbox', ['--sm-disable'], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
   processes.push(manager);
-  await until(() => x(display, 'xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id'), 10_000, 'the window manager');
+  await until(() => x(display, 'xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id'), 30_000, 'the window manager');
   return display;
 }
 
