@@ -9,8 +9,9 @@ cmake --preset windows >/dev/null
 timeout 2400 cmake --build --preset windows -j2
 
 # Each test is a Wine process of its own; one Wine server kept for the whole run spares each of
-# them starting one. It stops by itself a few seconds after the last test.
-WINEPREFIX=$PWD/build/windows-deps/wineprefix WINEDEBUG=-all wineserver -p5 2>/dev/null || true
+# them starting one. It outlasts the display's start and stops by itself half a minute after the
+# last test. It holds none of this script's output open.
+WINEPREFIX=$PWD/build/windows-deps/wineprefix WINEDEBUG=-all wineserver -p30 </dev/null &>/dev/null || true
 # Window tests need a display, and one for the whole run: the prefix's desktop is made on the first
 # display a Wine program uses and lives as long as the server.
 timeout 1200 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j2 "$@"
