@@ -1,18 +1,25 @@
 // Find in the document: every match highlighted, the current one brighter, with
 // "3 of 17" and Enter / F3 / Shift+F3 to move. Highlights are painted over the text
 // through the highlight registry, so the document tree itself never changes.
+// In the pieces of a large document that are not built yet the text is searched
+// as it will be shown; moving to a match there builds its piece.
 
 import { t, onLanguageChange } from './i18n.js';
 import { fillLongParts } from './long-markup.js';
+import { buildPiece, isWaitingPiece, onPieceBuilt, pieceText } from './deferred.js';
 
 const MAX_MATCHES = 10000;
 const TYPING_DELAY_MS = 120;
+// Pieces built while the bar is open (the reader scrolls) get their highlights this long after.
+const BUILT_DELAY_MS = 250;
 const SKIP = '.heading-anchor,.katex-mathml,.diagram-svg,.code-copy,script,style';
 
+// Ranges, or { piece } for a match in a piece not built yet.
 let ranges = [];
 let searched = '';
 let index = -1;
 let timer = 0;
+let builtTimer = 0;
 let article = null;
 
 const bar = () => document.getElementById('findbar');
@@ -65,19 +72,26 @@ export function findStep(step) {
   showCurrent();
 }
 
+const highlighted = () => ranges.filter((range) => range instanceof Range);
+
 function clearHighlights() {
   if (!globalThis.CSS?.highlights) return;
   CSS.highlights.delete('find-match');
   CSS.highlights.delete('find-current');
 }
 
+// The text nodes, and the pieces not built yet, in document order.
 function textNodes(root) {
-  return document.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
-    acceptNode: (node) => (node.parentElement?.closest(SKIP) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
+  return document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
+    acceptNode: (node) => {
+      if (node.nodeType === Node.ELEMENT_NODE) return isWaitingPiece(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+      return node.parentElement?.closest(SKIP) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+    },
   });
 }
 
 function search({ keepIndex = false } = {}) {
+  clearTimeout(builtTimer);
   const query = input().value.toLocaleLowerCase();
   const previous = index;
   searched = query;
@@ -98,7 +112,7 @@ function search({ keepIndex = false } = {}) {
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     nodes.push(node);
     starts.push(text.length);
-    text += node.data;
+    text += node.nodeType === Node.TEXT_NODE ? node.data : pieceText(node);
   }
   const haystack = text.toLocaleLowerCase();
   let node = 0;
@@ -106,12 +120,17 @@ function search({ keepIndex = false } = {}) {
     while (node + 1 < nodes.length && starts[node + 1] <= at) node += 1;
     let end = node;
     while (end + 1 < nodes.length && starts[end + 1] < at + query.length) end += 1;
+    const waiting = [nodes[node], nodes[end]].find((found) => found.nodeType !== Node.TEXT_NODE);
+    if (waiting) {
+      ranges.push({ piece: waiting });
+      continue;
+    }
     const range = new Range();
     range.setStart(nodes[node], at - starts[node]);
     range.setEnd(nodes[end], at + query.length - starts[end]);
     ranges.push(range);
   }
-  if (globalThis.CSS?.highlights && ranges.length) CSS.highlights.set('find-match', new Highlight(...ranges));
+  if (globalThis.CSS?.highlights && ranges.length) CSS.highlights.set('find-match', new Highlight(...highlighted()));
   if (ranges.length) {
     index = keepIndex && previous >= 0 ? Math.min(previous, ranges.length - 1) : firstBelowTop();
     showCurrent();
@@ -122,22 +141,40 @@ function search({ keepIndex = false } = {}) {
 
 function firstBelowTop() {
   const top = document.getElementById('chrome').getBoundingClientRect().bottom;
-  const found = ranges.findIndex((range) => range.getBoundingClientRect().bottom > top);
+  const found = ranges.findIndex((range) => (range.piece ?? range).getBoundingClientRect().bottom > top);
   return found < 0 ? 0 : found;
 }
 
 function showCurrent() {
   const range = ranges[index];
+  if (range.piece) {
+    // The search over the built piece finds the same match at the same place in the list.
+    buildPiece(range.piece);
+    search({ keepIndex: true });
+    return;
+  }
   if (globalThis.CSS?.highlights) CSS.highlights.set('find-current', new Highlight(range));
-  const element = range.startContainer.parentElement;
+  bringIntoView(range, SETTLING_FRAMES);
+  showCount();
+}
+
+// Blocks of a large document that come into view take their real heights only then, which can
+// move the match again: it is looked at once more in the next frames.
+const SETTLING_FRAMES = 3;
+
+function bringIntoView(range, frames) {
   const rect = range.getBoundingClientRect();
   const top = document.getElementById('chrome').getBoundingClientRect().bottom;
   const bottom = window.innerHeight - (isFindOpen() ? bar().offsetHeight : 0);
   if (rect.top < top + 8 || rect.bottom > bottom - 8) {
     window.scrollBy(0, rect.top - (top + bottom) / 2);
-    if (!rect.height) element?.scrollIntoView({ block: 'center' });
+    if (!rect.height) range.startContainer.parentElement?.scrollIntoView({ block: 'center' });
   }
-  showCount();
+  if (frames > 0) {
+    requestAnimationFrame(() => {
+      if (ranges[index] === range && isFindOpen()) bringIntoView(range, frames - 1);
+    });
+  }
 }
 
 function showCount() {
@@ -171,4 +208,11 @@ export function installFind(documentElement) {
   document.getElementById('find-prev').addEventListener('click', () => findStep(-1));
   document.getElementById('find-close').addEventListener('click', closeFind);
   onLanguageChange(showCount);
+  onPieceBuilt(() => {
+    if (!isFindOpen() || !ranges.length) return;
+    clearTimeout(builtTimer);
+    builtTimer = setTimeout(() => {
+      if (isFindOpen() && input().value.toLocaleLowerCase() === searched) search({ keepIndex: true });
+    }, BUILT_DELAY_MS);
+  });
 }

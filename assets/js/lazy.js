@@ -38,6 +38,14 @@ export function observe(elements) {
   scheduleScan();
 }
 
+// Puts `elements`, in document order, where `element` stood among the elements observed.
+export function replaceItem(element, elements) {
+  const index = items.indexOf(element);
+  if (index < 0) return;
+  items = [...items.slice(0, index), ...elements, ...items.slice(index + 1)];
+  scheduleScan();
+}
+
 // Draws these elements again when they are next near the view.
 export function invalidate(elements) {
   for (const element of elements) done.delete(element);

@@ -2,6 +2,8 @@
 // told apart by its words, so a refreshed document with lines added above it still
 // opens at the same paragraph.
 
+import { buildPieceWithText } from './deferred.js';
+
 const BLOCKS = 'p,li,h1,h2,h3,h4,h5,h6,pre,tr,dt,dd,hr,figure,x-equation[type="display"],.code-block,.table-wrap';
 const FINGERPRINT_CHARS = 160;
 const FOLLOWERS = 2;
@@ -52,6 +54,7 @@ export function capturePosition(article) {
       text: fingerprint(block),
       ordinal: ordinalOf(blocks, i, ordinals),
       offset: block.getBoundingClientRect().top - top,
+      piece: Number(block.closest('.deferred-piece')?.dataset.piece ?? -1),
     });
   }
   return place;
@@ -71,15 +74,20 @@ function ordinalOf(blocks, index, cache) {
 }
 
 // Puts the remembered block back where it was; a block that is gone is replaced
-// by one of the blocks that followed it, and only then by the old proportion.
+// by one of the blocks that followed it, and only then by the old proportion. A
+// block in a piece of a large document that is not built yet is built first.
 export function restorePosition(article, place) {
   if (!place || place.scrollY <= 0) {
     window.scrollTo(0, 0);
     return;
   }
-  const blocks = [...article.querySelectorAll(BLOCKS)];
+  let blocks = [...article.querySelectorAll(BLOCKS)];
   for (const mark of place.marks) {
-    const block = findBlock(blocks, mark);
+    let block = findBlock(blocks, mark);
+    if (!block && buildPieceWithText(article, mark.text, mark.piece)) {
+      blocks = [...article.querySelectorAll(BLOCKS)];
+      block = findBlock(blocks, mark);
+    }
     if (!block) continue;
     const delta = block.getBoundingClientRect().top - viewTop() - mark.offset;
     window.scrollTo(0, window.scrollY + delta);

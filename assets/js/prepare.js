@@ -119,37 +119,100 @@ function groupBlocks(factory, root, countElements) {
 // The renderer escapes every "<" of text and code, so each one starts a real tag:
 // a piece may end before any top-level block that opens outside all containers.
 const BLOCK_START = '\\n<(?:p|h[1-6]|pre|ul|ol|blockquote|table|hr)[\\s>]';
+const HEADING_START = '\\n<h[1-6][\\s>]';
+const HEADING_TAG = /<h[1-6][\s>]/;
 const CONTAINER = '<(\\/?)(?:blockquote|ul|ol|table)[\\s>]';
 
-export function* fragmentChunks(html, firstSize, nextSize) {
-  const blockStart = new RegExp(BLOCK_START, 'g');
-  const container = new RegExp(CONTAINER, 'g');
-  let depth = 0;
-  let scanned = 0;
-  const depthAt = (index) => {
-    container.lastIndex = scanned;
-    for (let tag = container.exec(html); tag && tag.index < index; tag = container.exec(html)) depth += tag[1] ? -1 : 1;
-    scanned = index;
-    return depth;
-  };
-  const nextCut = (from) => {
-    blockStart.lastIndex = from;
-    for (let block = blockStart.exec(html); block; block = blockStart.exec(html)) {
-      if (depthAt(block.index) === 0) return block.index + 1;
-    }
-    return -1;
-  };
+// How deeply containers nest at any place of the markup, scanned once, as far as it is asked for.
+class ContainerDepth {
+  constructor(html) {
+    this.html = html;
+    this.pattern = new RegExp(CONTAINER, 'g');
+    this.scanned = 0;
+    this.tags = [];
+    this.depths = [];
+  }
 
+  at(index) {
+    if (index > this.scanned) {
+      let depth = this.depths.at(-1) ?? 0;
+      this.pattern.lastIndex = this.scanned;
+      for (let tag = this.pattern.exec(this.html); tag && tag.index < index; tag = this.pattern.exec(this.html)) {
+        depth += tag[1] ? -1 : 1;
+        this.tags.push(tag.index);
+        this.depths.push(depth);
+      }
+      this.scanned = index;
+    }
+    let low = 0;
+    let high = this.tags.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (this.tags[middle] < index) low = middle + 1;
+      else high = middle;
+    }
+    return low ? this.depths[low - 1] : 0;
+  }
+}
+
+// Where the first match of `pattern` (a line end and a tag) at or after `from` that stands outside
+// all containers starts its tag, or -1.
+function topLevelStart(html, depth, pattern, from) {
+  pattern.lastIndex = from;
+  for (let match = pattern.exec(html); match; match = pattern.exec(html)) {
+    if (depth.at(match.index) === 0) return match.index + 1;
+  }
+  return -1;
+}
+
+export function* fragmentChunks(html, firstSize, nextSize) {
+  const depth = new ContainerDepth(html);
+  const blockStart = new RegExp(BLOCK_START, 'g');
   let start = 0;
   let size = firstSize;
   while (html.length - start > size) {
-    const cut = nextCut(start + size);
+    const cut = topLevelStart(html, depth, blockStart, start + size);
     if (cut < 0) break;
     yield html.slice(start, cut);
     start = cut;
     size = nextSize;
   }
   yield html.slice(start);
+}
+
+// A very large document in pieces of whole blocks, as { markup, eager, heading }: the first
+// screen and every heading are built at once (`eager`), so that the outline, the anchors and links
+// to sections see the whole document from the start; the runs between headings, in pieces of
+// about `size`, may wait until they come near the view. A top-level heading is a piece of its own
+// (`heading`); a run with a heading nested in it is built at once.
+export function* deferredPieces(html, firstSize, size) {
+  const depth = new ContainerDepth(html);
+  const blockStart = new RegExp(BLOCK_START, 'g');
+  const headingStart = new RegExp(HEADING_START, 'g');
+  let start = topLevelStart(html, depth, blockStart, firstSize);
+  if (start < 0) {
+    yield { markup: html, eager: true, heading: false };
+    return;
+  }
+  yield { markup: html.slice(0, start), eager: true, heading: false };
+  let heading = topLevelStart(html, depth, headingStart, start - 1);
+  while (start < html.length) {
+    if (heading === start) {
+      const close = html.indexOf('</h', start);
+      let end = close < 0 ? html.length : html.indexOf('>', close) + 1;
+      if (html[end] === '\n') end += 1;
+      yield { markup: html.slice(start, end), eager: true, heading: true };
+      start = end;
+      heading = topLevelStart(html, depth, headingStart, start - 1);
+      continue;
+    }
+    let end = topLevelStart(html, depth, blockStart, start + size);
+    if (heading >= 0 && (end < 0 || heading < end)) end = heading;
+    if (end < 0) end = html.length;
+    const markup = html.slice(start, end);
+    yield { markup, eager: HEADING_TAG.test(markup), heading: false };
+    start = end;
+  }
 }
 
 function addAnchor(factory, heading, anchor) {

@@ -3,7 +3,8 @@
 // followed link named, and marks the root "settled" once the view is complete.
 
 import * as lazy from './lazy.js';
-import { prepareChunk, fragmentChunks, isLargeDocument, hasCjk, documentLanguage } from './prepare.js';
+import { prepareChunk, fragmentChunks, deferredPieces, isLargeDocument, hasCjk, documentLanguage } from './prepare.js';
+import { deferPiece } from './deferred.js';
 import { AnchorIndex } from './anchors.js';
 import { capturePosition, restorePosition } from './position.js';
 import { applyTheme, setPlaceKeeper } from './settings.js';
@@ -67,6 +68,13 @@ function rememberPlace() {
 const FIRST_PIECE = 160 * 1024;
 const NEXT_PIECE = 512 * 1024;
 const ENORMOUS_PIECE = 8 * NEXT_PIECE;
+// Past this size only the first screen and the headings are built at once; the rest waits, in
+// pieces of about this size, until it comes near the view.
+const DEFERRED_DOCUMENT = 2 * 1024 * 1024;
+const DEFERRED_PIECE = 64 * 1024;
+// The build goes on in slices of about this long, each in a task of its own.
+const BUILD_SLICE_MS = 30;
+const REMOTE_IMAGE = /<img\s[^>]*\bsrc="(?:https?:)?\/\//gi;
 
 let buildGeneration = 0;
 let building = Promise.resolve();
@@ -106,20 +114,44 @@ export function showDocument(message) {
   else if (backPlace) landing = { place: backPlace };
   else if (saved && saved.path === path) landing = { place: saved.place };
 
-  const pieces = fragmentChunks(html, FIRST_PIECE, NEXT_PIECE);
+  const pieces = html.length > DEFERRED_DOCUMENT
+    ? deferredPieces(html, FIRST_PIECE, DEFERRED_PIECE)
+    : eagerPieces(fragmentChunks(html, FIRST_PIECE, NEXT_PIECE));
   const target = landing ? document.createDocumentFragment() : article();
   const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0 };
   const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
-  const addPiece = (piece) => {
-    const prepared = prepareChunk(piece, options);
+  const headingOptions = { ...options, group: false };
+  const prepare = (markup, pieceOptions) => {
+    const prepared = prepareChunk(markup, pieceOptions);
     lazy.reuseDrawn(prepared.lazy);
     prepareLinks(prepared.fragment);
     translateTree(prepared.fragment);
-    target.append(prepared.fragment);
-    for (const heading of prepared.headings) result.headings.push(heading);
-    result.remoteImages += prepared.remoteImages;
-    if (landing) result.lazy.push(prepared.lazy);
-    else lazy.observe(prepared.lazy);
+    return prepared;
+  };
+  // A waiting piece is built for the view it was made for; remote images the reader has allowed
+  // meanwhile load at once.
+  const buildLater = (markup) => {
+    const prepared = prepare(markup, options);
+    if (state.allowedRemoteImages.has(path)) loadRemoteImages(prepared.fragment);
+    return prepared;
+  };
+  let waitingPieces = 0;
+  const addPiece = ({ markup, eager, heading }) => {
+    let items;
+    if (eager) {
+      const prepared = prepare(markup, heading ? headingOptions : options);
+      target.append(prepared.fragment);
+      for (const found of prepared.headings) result.headings.push(found);
+      result.remoteImages += prepared.remoteImages;
+      items = prepared.lazy;
+    } else {
+      const placeholder = deferPiece(markup, waitingPieces++, buildLater);
+      target.append(placeholder);
+      result.remoteImages += markup.match(REMOTE_IMAGE)?.length ?? 0;
+      items = [placeholder];
+    }
+    if (landing) result.lazy.push(items);
+    else lazy.observe(items);
   };
 
   const show = () => {
@@ -142,8 +174,8 @@ export function showDocument(message) {
         show();
         article().replaceChildren(target);
         showOnly('document');
-        land();
         for (const items of result.lazy) lazy.observe(items);
+        land();
         await lazy.drawInSight(performance.now() + IN_SIGHT_BUDGET_MS);
         // Drawing changed heights above and around the place.
         if (build === buildGeneration) land();
@@ -163,7 +195,7 @@ export function showDocument(message) {
   }
   // A piece that is one enormous block is built in a task of its own, apart from the message's.
   const first = pieces.next().value;
-  const firstLater = first.length > ENORMOUS_PIECE;
+  const firstLater = first.markup.length > ENORMOUS_PIECE;
   if (!firstLater) addPiece(first);
   building = (async () => {
     if (firstLater) {
@@ -171,16 +203,24 @@ export function showDocument(message) {
       if (build !== buildGeneration) return;
       addPiece(first);
     }
+    let sliceStart = -Infinity;
     for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
-      // The old view stays while a long build goes on, dimmed to say that it is on its way out.
-      if (landing) article().classList.add('loading');
-      await nextFrame();
-      if (build !== buildGeneration) return;
+      if (performance.now() - sliceStart > BUILD_SLICE_MS) {
+        // The old view stays while a long build goes on, dimmed to say that it is on its way out.
+        if (landing) article().classList.add('loading');
+        await nextFrame();
+        if (build !== buildGeneration) return;
+        sliceStart = performance.now();
+      }
       addPiece(piece.value);
     }
     if (build === buildGeneration) await finish();
   })();
   settle(generation);
+}
+
+function* eagerPieces(markups) {
+  for (const markup of markups) yield { markup, eager: true, heading: false };
 }
 
 // The error and empty views replace the document: any build in progress is
@@ -281,8 +321,8 @@ function showRemoteImageNotice(count) {
   notice.hidden = false;
 }
 
-function loadRemoteImages() {
-  for (const img of article().querySelectorAll('img[data-remote-src]')) {
+function loadRemoteImages(root = article()) {
+  for (const img of root.querySelectorAll('img[data-remote-src]')) {
     img.src = img.dataset.remoteSrc;
     img.classList.remove('remote-image');
   }

@@ -267,3 +267,76 @@ test('a large document is built in pieces of whole blocks; every piece arrives a
   assert.deepEqual((await host.commands()).slice(-1), ['copy-source|2|1|299|300']);
   await close();
 });
+
+test('a very large document builds its first screen and headings at once, the rest as it comes near; find, places and print see all of it', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['huge.md']) });
+  const nested = '<ul>\n<li><h3>Nested</h3>\n</li>\n</ul>\n';
+  const pieces = await page.evaluate(async ([runs, list]) => {
+    const { deferredPieces } = await import('./js/prepare.js');
+    const html = `<h1>T</h1>\n${runs}<h2>A</h2>\n${runs}${list}${runs}<h2>B <em>b</em></h2>\n<h2>C</h2>\n${runs}`;
+    const split = [...deferredPieces(html, 64, 128)];
+    return {
+      joined: split.map((piece) => piece.markup).join('') === html,
+      headings: split.filter((piece) => piece.heading).map((piece) => piece.markup),
+      waitingWithHeadings: split.filter((piece) => !piece.eager && /<h\d/.test(piece.markup)).length,
+      nestedEager: split.some((piece) => piece.eager && !piece.heading && piece.markup.includes('<h3>Nested')),
+      severalWaiting: split.filter((piece) => !piece.eager).length >= 3,
+    };
+  }, [paragraphs(0, 3), nested]);
+  assert.deepEqual(pieces, {
+    joined: true, headings: ['<h2>A</h2>\n', '<h2>B <em>b</em></h2>\n', '<h2>C</h2>\n'], waitingWithHeadings: 0, nestedEager: true, severalWaiting: true,
+  });
+
+  // About 2.4 MB: 480 sections of 40 paragraphs, a heading named twice.
+  const section = (n) => `<h2>Part ${n}</h2>\n${n % 240 === 7 ? '<h3>Again</h3>\n' : ''}${paragraphs(n * 40, n * 40 + 40)}`;
+  const sections = Array.from({ length: 480 }, (_, n) => section(n));
+  const last = '<p>The zebra at the very end.</p>\n';
+  const body = sections.join('') + last;
+  await host.showDocument({ html: body });
+  await host.settled();
+  const shape = () => page.evaluate(() => ({
+    headings: document.querySelectorAll('#document h2').length,
+    paragraphs: document.querySelectorAll('#document p').length,
+    waiting: document.querySelectorAll('#document .deferred-piece[data-lazy="piece"]').length,
+    anchors: [...document.querySelectorAll('#document h3')].map((heading) => heading.dataset.anchor),
+  }));
+  const shown = await shape();
+  assert.equal(shown.headings, 480);
+  assert.deepEqual(shown.anchors, ['again', 'again-1']);
+  assert.ok(shown.paragraphs < 2000 && shown.waiting > 100, JSON.stringify(shown));
+  await page.locator('#outline-toggle').click();
+  assert.equal(await page.locator('.outline-item').count(), 482);
+
+  // A section far down: its heading is there, and the text around it comes as it is reached.
+  await page.locator('#outline').getByRole('link', { name: 'Part 350', exact: true }).click();
+  await page.waitForFunction(() => [...document.querySelectorAll('#document p')].some((p) => p.textContent.startsWith('Paragraph 14000:')));
+  assert.equal(await headingOffset(page, 'Part 350'), 16);
+
+  // Find counts matches in text not built yet, and going to one builds it.
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('zebra');
+  await page.waitForFunction(() => document.getElementById('find-count').textContent === '1 of 1');
+  await page.waitForFunction(() => [...(CSS.highlights.get('find-current') ?? [])][0]?.toString() === 'zebra');
+  await page.waitForFunction(() => {
+    const rect = [...CSS.highlights.get('find-current')][0].getBoundingClientRect();
+    return rect.top > 44 && rect.bottom < window.innerHeight;
+  });
+  // Paragraphs 19, 190-199, 1900-1999 and 19000-19199.
+  await page.locator('#find-input').fill('Paragraph 19');
+  await page.waitForFunction(() => /^\d+ of 311$/.test(document.getElementById('find-count').textContent));
+  await page.keyboard.press('Escape');
+
+  // A refresh with text inserted above keeps the paragraph in view, though its piece had to be built.
+  await page.locator('#outline').getByRole('link', { name: 'Part 225', exact: true }).click();
+  await page.waitForFunction(() => [...document.querySelectorAll('#document p')].some((p) => p.textContent.startsWith('Paragraph 9010:')));
+  await scrollToParagraph(page, 9010);
+  const before = await topBlock(page);
+  await host.showDocument({ html: paragraphs(0, 40, 'Inserted') + body });
+  await host.settled();
+  assertSamePlace(await topBlock(page), before);
+
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.deepEqual({ ...await shape(), anchors: [] }, { headings: 480, paragraphs: 19241, waiting: 0, anchors: [] });
+  await close();
+});
