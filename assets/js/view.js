@@ -65,9 +65,11 @@ function rememberPlace() {
 // Large documents are built in pieces so the first screen paints at once: a new
 // document appears piece by piece; one that must open at a remembered place or a
 // section is built aside, while the old view stays, and then swapped in whole.
-const FIRST_PIECE = 160 * 1024;
-const NEXT_PIECE = 512 * 1024;
-const ENORMOUS_PIECE = 8 * NEXT_PIECE;
+// The first piece is several screens of text at any width and zoom; later pieces are small enough
+// that a frame never waits long for one, and as many go into a slice as fit.
+const FIRST_PIECE = 48 * 1024;
+const NEXT_PIECE = 64 * 1024;
+const ENORMOUS_PIECE = 4 * 1024 * 1024;
 // Past this size only the first screen and the headings are built at once; the rest waits, in
 // pieces of about this size, until it comes near the view.
 const DEFERRED_DOCUMENT = 2 * 1024 * 1024;
