@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "documents/LoadedDocument.h"
@@ -12,10 +13,15 @@ namespace quillory {
 
 // A tab's load whose render is still running apart. Only the newest load is kept: a later one
 // replaces it, and its render's result is taken only while the tab is still the active one.
+//
+// A load started before the page was ready (`ahead`) shows nothing by itself: its result waits
+// here (`rendered`) until the first load of that tab takes it, or is dropped by any other load.
 struct PendingLoad {
     std::uint32_t tabId = 0;
     std::uint64_t generation = 0;
     bool isRefresh = false;
+    bool ahead = false;
+    std::optional<IsolatedOutcome> rendered;
     FileStamp stamp;
     LoadedDocument document;         // read, not yet rendered
     std::u16string noticeAfterLoad;  // a warning that follows the load's own messages

@@ -46,6 +46,12 @@ public:
     void LoadTab(DocumentTab& tab, bool isRefresh);
     void FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStamp& stamp, LoadedDocument& document);
     void OnDocumentRendered(std::uint64_t generation, IsolatedOutcome outcome);
+    // Before the page is ready: reads and renders the active tab's file while the browser starts.
+    void RenderActiveTabAhead();
+    bool RenderedAheadFrom(const DocumentTab& tab, const FileStamp& stamp) const;
+    bool TakeLoadRenderedAhead(DocumentTab& tab, bool isRefresh);
+    void RenderPendingLoad(IsolatedRunner& runner, DocumentBytes bytes);
+    void FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome);
     // Sends a warning after the active tab's load, which may still be rendering.
     void SendStatusAfterLoad(std::u16string_view message);
     void PollActiveTab();

@@ -18,6 +18,8 @@ constexpr std::uint64_t kSettleMilliseconds = 350;
 // tab activated later is read afresh anyway.
 void QuilloryApp::PollActiveTab()
 {
+    // Before the page is ready nothing is shown that could be refreshed; "ready" loads the tab.
+    if (!pageReady) return;
     DocumentTab* tab = FindTab(activeTabId);
     if (tab == nullptr || !IsMarkdownPath(tab->path, instance.files.Syntax())) return;
     // A load still rendering is not started again; a change made meanwhile is seen once it is done.

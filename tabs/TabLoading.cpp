@@ -19,6 +19,7 @@ void QuilloryApp::LoadTab(DocumentTab& tab, bool isRefresh)
 {
     FileSystem& files = instance.files;
     tab.pendingStamp.valid = false;
+    if (TakeLoadRenderedAhead(tab, isRefresh)) return;
     pendingLoad.reset();
 
     if (!IsMarkdownPath(tab.path, files.Syntax())) {
@@ -49,21 +50,78 @@ void QuilloryApp::LoadTab(DocumentTab& tab, bool isRefresh)
         return;
     }
 
+    pendingLoad.emplace(
+        PendingLoad{tab.id, 0, isRefresh, false, std::nullopt, stamp, std::move(document), {}, nullptr});
+    RenderPendingLoad(*runner, std::move(bytes));
+}
+
+void QuilloryApp::RenderPendingLoad(IsolatedRunner& runner, DocumentBytes bytes)
+{
     const std::uint64_t generation = ++loadGeneration;
+    pendingLoad->generation = generation;
     const std::uint64_t budget = RenderCpuBudgetMilliseconds(bytes.size());
-    pendingLoad.emplace(PendingLoad{tab.id, generation, isRefresh, stamp, std::move(document), {}, nullptr});
-    std::unique_ptr<IsolatedTask> task = runner->Run(
-        MakeRenderJob(std::move(bytes)), budget,
-        [this, generation](IsolatedOutcome outcome) { OnDocumentRendered(generation, std::move(outcome)); });
+    std::unique_ptr<IsolatedTask> task =
+        runner.Run(MakeRenderJob(std::move(bytes)), budget,
+                   [this, generation](IsolatedOutcome outcome) { OnDocumentRendered(generation, std::move(outcome)); });
     if (pendingLoad && pendingLoad->generation == generation) pendingLoad->task = std::move(task);
+}
+
+// Whether the load under way was started ahead for this tab from the version of its file on disk.
+bool QuilloryApp::RenderedAheadFrom(const DocumentTab& tab, const FileStamp& stamp) const
+{
+    return pendingLoad && pendingLoad->ahead && pendingLoad->tabId == tab.id && stamp.valid &&
+           stamp.SameFileVersion(pendingLoad->stamp);
+}
+
+// While the browser starts, which takes a second or more, the file of the tab to be shown first is
+// read and rendered, so that a large document is ready when the page is. Only a render apart from
+// the loop is started ahead; nothing is sent, and a file that cannot be loaded is left for the
+// first load to report.
+void QuilloryApp::RenderActiveTabAhead()
+{
+    DocumentTab* tab = FindTab(activeTabId);
+    IsolatedRunner* runner = instance.isolatedRunner;
+    if (pageReady || tab == nullptr || runner == nullptr || !IsMarkdownPath(tab->path, instance.files.Syntax())) return;
+    const FileStamp stamp = CurrentFileStamp(instance.files, tab->path);
+    if (RenderedAheadFrom(*tab, stamp)) return;
+    pendingLoad.reset();
+    LoadedDocument document;
+    DocumentBytes bytes;
+    if (!stamp.valid || !ReadDocumentToLoad(instance.files, tab->path, document, bytes)) return;
+    pendingLoad.emplace(PendingLoad{tab->id, 0, false, true, std::nullopt, stamp, std::move(document), {}, nullptr});
+    RenderPendingLoad(*runner, std::move(bytes));
+}
+
+// A first load of the tab rendered ahead takes that render, finished or still running, when the
+// file is still the version that was read; otherwise the file is loaded afresh.
+bool QuilloryApp::TakeLoadRenderedAhead(DocumentTab& tab, bool isRefresh)
+{
+    if (isRefresh || !pendingLoad || !pendingLoad->ahead) return false;
+    if (!RenderedAheadFrom(tab, CurrentFileStamp(instance.files, tab.path))) return false;
+    pendingLoad->ahead = false;
+    if (!pendingLoad->rendered) return true;
+    PendingLoad load = std::move(*pendingLoad);
+    pendingLoad.reset();
+    IsolatedOutcome outcome = std::move(*load.rendered);
+    FinishRenderedLoad(std::move(load), std::move(outcome));
+    return true;
 }
 
 // The render of a load that was replaced, or of a tab closed or no longer shown, is dropped.
 void QuilloryApp::OnDocumentRendered(std::uint64_t generation, IsolatedOutcome outcome)
 {
     if (!pendingLoad || pendingLoad->generation != generation) return;
+    if (pendingLoad->ahead) {
+        pendingLoad->rendered = std::move(outcome);
+        return;
+    }
     PendingLoad load = std::move(*pendingLoad);
     pendingLoad.reset();
+    FinishRenderedLoad(std::move(load), std::move(outcome));
+}
+
+void QuilloryApp::FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome)
+{
     DocumentTab* tab = FindTab(load.tabId);
     if (tab == nullptr || tab->id != activeTabId) return;
 

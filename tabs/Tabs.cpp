@@ -34,14 +34,18 @@ void QuilloryApp::OpenPaths(const std::vector<std::u16string>& paths)
     ActivateTab(chosenId);
 }
 
-// Before the page is ready only the title changes; the page is sent everything on "ready".
+// Before the page is ready only the title changes and the file is rendered ahead; the page is sent
+// everything on "ready".
 // Activating the active tab again reloads it.
 void QuilloryApp::ActivateTab(std::uint32_t id)
 {
     if (FindTab(id) == nullptr) return;
     activeTabId = id;
     UpdateWindowTitle();
-    if (!pageReady) return;
+    if (!pageReady) {
+        RenderActiveTabAhead();
+        return;
+    }
     SendTabs();
     ShowActiveTab();
 }

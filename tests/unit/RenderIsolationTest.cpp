@@ -138,5 +138,75 @@ TEST_F(RenderIsolation, ANoticeAfterALoadWaitsForItsRender)
     EXPECT_NE(posted[1].find("The file changed on disk"), std::string::npos);
 }
 
+// Before the page is ready the active tab's file is rendered ahead; "ready" shows that render
+// when the file is unchanged, finished or not, and loads the file again when it changed.
+TEST(RenderAhead, TheFirstLoadTakesTheRenderMadeWhileTheBrowserStarted)
+{
+    const struct {
+        const char* name;
+        bool finishedBeforeReady;
+        bool changedBeforeReady;
+        std::string_view shownHtml;
+    } cases[] = {
+        {"finished, unchanged", true, false, R"("html":"<p>B</p>\n")"},
+        {"still rendering, unchanged", false, false, R"("html":"<p>B</p>\n")"},
+        {"finished, changed", true, true, R"("html":"<p>B2</p>\n")"},
+        {"still rendering, changed", false, true, R"("html":"<p>B2</p>\n")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        h.app.pageReady = false;
+        testing::FakeIsolatedRunner& runner = h.fakes.isolatedRunner;
+        runner.holdJobs = true;
+        h.fakes.files.AddFile(u"C:\\Docs\\a.md", "A\n", 100);
+        h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B\n", 100);
+        h.app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md"});
+        ASSERT_EQ(runner.held.size(), 1u);
+        // Polls before "ready" read nothing, and a render ahead sends nothing.
+        for (int i = 0; i < 3; ++i) {
+            h.fakes.clock.now += 500;
+            h.app.PollActiveTab();
+        }
+        if (c.finishedBeforeReady) runner.Finish(0);
+        if (c.changedBeforeReady) h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B2\n", 200);
+        EXPECT_EQ(runner.held.size(), 1u);
+        EXPECT_TRUE(h.TakePosted().empty());
+
+        h.app.OnWebMessage(u"ready");
+        EXPECT_EQ(runner.held.size(), c.changedBeforeReady ? 2u : 1u);
+        if (c.changedBeforeReady) {
+            EXPECT_TRUE(runner.Abandoned(0));
+        }
+        if (runner.held.size() == 2u || !c.finishedBeforeReady) runner.Finish(runner.held.size() - 1);
+        const Messages posted = h.TakePosted();
+        ASSERT_EQ(posted.size(), 3u);
+        EXPECT_NE(posted[1].find(R"("type":"tabs")"), std::string::npos);
+        EXPECT_NE(posted[2].find(c.shownHtml), std::string::npos) << posted[2];
+        EXPECT_TRUE(h.app.tabs[1].documentShown);
+    }
+}
+
+// A render ahead is only a guess: a tab activated before "ready" drops it and is rendered instead.
+TEST(RenderAhead, AnotherTabActivatedFirstDropsTheRenderAhead)
+{
+    AppHarness h;
+    h.app.pageReady = false;
+    testing::FakeIsolatedRunner& runner = h.fakes.isolatedRunner;
+    runner.holdJobs = true;
+    h.fakes.files.AddFile(u"C:\\Docs\\a.md", "A\n", 100);
+    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B\n", 100);
+    h.app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md"});
+    h.app.OpenPaths({u"C:\\Docs\\a.md"});
+    ASSERT_EQ(runner.held.size(), 2u);
+    EXPECT_TRUE(runner.Abandoned(0));
+    h.app.OnWebMessage(u"ready");
+    ASSERT_EQ(runner.held.size(), 2u);
+    runner.Finish(1);
+    const Messages posted = h.TakePosted();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_NE(posted.back().find(R"("html":"<p>A</p>\n")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillory

@@ -108,7 +108,8 @@ TEST(TabsBeforeReady, OnlyTheTitleChangesUntilThePageIsReady)
     h.app.ActivateTab(1);
     EXPECT_TRUE(h.TakePosted().empty());
     EXPECT_EQ(h.window.title, u"a.md \u2014 Quillory");
-    EXPECT_EQ(h.fakes.files.readCalls, 0);
+    // The file is read ahead, once, while the browser starts; nothing is sent before "ready".
+    EXPECT_EQ(h.fakes.files.readCalls, 1);
 
     // What the page is sent once it says it is ready.
     h.app.pageReady = true;
