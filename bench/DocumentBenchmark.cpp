@@ -142,27 +142,68 @@ Apart& ApartRunner()
 
 // LoadDocument as the program runs it: the file read here, rendered in the worker process, and
 // the HTML taken back when the loop sees the job end.
+LoadedDocument LoadDocumentApart(posix::PosixFileSystem& files, const std::u16string& path)
+{
+    posix::EventLoop& loop = ApartRunner().loop;
+    LoadedDocument document;
+    DocumentBytes bytes;
+    if (!ReadDocumentToLoad(files, path, document, bytes)) return document;
+    const std::uint64_t budget = RenderCpuBudgetMilliseconds(bytes.size());
+    auto task = ApartRunner().runner.Run(MakeRenderJob(std::move(bytes)), budget, [&](IsolatedOutcome outcome) {
+        TakeRenderedDocument(document, RenderResultOf(std::move(outcome)));
+        loop.Quit();
+    });
+    loop.Run();
+    return document;
+}
+
 void LoadApart(benchmark::State& state)
 {
     const Corpus& corpus = CorpusOf(static_cast<std::size_t>(state.range(0)));
     posix::PosixFileSystem files;
-    posix::EventLoop& loop = ApartRunner().loop;
-    posix::ForkedRunner& runner = ApartRunner().runner;
     const std::u16string path = posix::WideFromPathBytes(corpus.file.string());
     for (auto _ : state) {
-        LoadedDocument document;
-        DocumentBytes bytes;
-        if (!ReadDocumentToLoad(files, path, document, bytes)) state.SkipWithError("the corpus document was not read");
-        const std::uint64_t budget = RenderCpuBudgetMilliseconds(bytes.size());
-        auto task = runner.Run(MakeRenderJob(std::move(bytes)), budget, [&](IsolatedOutcome outcome) {
-            TakeRenderedDocument(document, RenderResultOf(std::move(outcome)));
-            loop.Quit();
-        });
-        loop.Run();
+        LoadedDocument document = LoadDocumentApart(files, path);
         if (!document.ok) state.SkipWithError("the corpus document did not render apart");
         benchmark::DoNotOptimize(document.html.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// The cost of the render apart measured in pairs: a load in place and one apart, one right after
+// the other, round after round, so that both see the same machine; a shared machine's changing
+// speed moves the two separate benchmarks apart by more than the cost itself. The ratio of the
+// pairs' ratios, and the medians of each kind in milliseconds.
+struct PairedLoads {
+    double ratio = 0;
+    double inPlaceMilliseconds = 0;
+    double apartMilliseconds = 0;
+};
+
+PairedLoads MeasurePairedLoads(std::size_t size, int rounds)
+{
+    const Corpus& corpus = CorpusOf(size);
+    posix::PosixFileSystem files;
+    const std::u16string path = posix::WideFromPathBytes(corpus.file.string());
+    const auto milliseconds = [](auto load) {
+        const auto start = std::chrono::steady_clock::now();
+        LoadedDocument document = load();
+        benchmark::DoNotOptimize(document.html.data());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    std::vector<double> inPlace;
+    std::vector<double> apart;
+    for (int round = 0; round < rounds; ++round) {
+        inPlace.push_back(milliseconds([&] { return LoadDocument(files, path); }));
+        apart.push_back(milliseconds([&] { return LoadDocumentApart(files, path); }));
+        ratios.push_back(apart.back() / inPlace.back());
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return PairedLoads{median(ratios), median(inPlace), median(apart)};
 }
 
 // The rendered HTML of a corpus document, made once.
@@ -443,6 +484,12 @@ int main(int argc, char** argv)
         const double inPlace = ratio("Load", size);
         std::printf("  %2zu MiB  LoadDocument rendered in a child %.3f x, %.3f x LoadDocument in place (target 1.05)\n",
                     size >> 20, apart, apart > 0 && inPlace > 0 ? apart / inPlace : -1.0);
+    }
+    for (const auto& [size, rounds] : {std::pair{kSmall, 41}, std::pair{kLarge, 7}}) {
+        const PairedLoads paired = MeasurePairedLoads(size, rounds);
+        std::printf(
+            "  %2zu MiB  the same in pairs of loads (in place %.1f ms, apart %.1f ms): median %.3f x (target 1.05)\n",
+            size >> 20, paired.inPlaceMilliseconds, paired.apartMilliseconds, paired.ratio);
     }
     for (const std::size_t size : {kSmall, kLarge}) {
         std::printf(
