@@ -157,11 +157,8 @@ TEST(RenderAhead, TheFirstLoadTakesTheRenderMadeWhileTheBrowserStarted)
         SCOPED_TRACE(c.name);
         AppHarness h;
         h.app.pageReady = false;
+        OpenTwoHeld(h);
         testing::FakeIsolatedRunner& runner = h.fakes.isolatedRunner;
-        runner.holdJobs = true;
-        h.fakes.files.AddFile(u"C:\\Docs\\a.md", "A\n", 100);
-        h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B\n", 100);
-        h.app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md"});
         ASSERT_EQ(runner.held.size(), 1u);
         // Polls before "ready" read nothing, and a render ahead sends nothing.
         for (int i = 0; i < 3; ++i) {
@@ -192,11 +189,8 @@ TEST(RenderAhead, AnotherTabActivatedFirstDropsTheRenderAhead)
 {
     AppHarness h;
     h.app.pageReady = false;
+    OpenTwoHeld(h);
     testing::FakeIsolatedRunner& runner = h.fakes.isolatedRunner;
-    runner.holdJobs = true;
-    h.fakes.files.AddFile(u"C:\\Docs\\a.md", "A\n", 100);
-    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B\n", 100);
-    h.app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md"});
     h.app.OpenPaths({u"C:\\Docs\\a.md"});
     ASSERT_EQ(runner.held.size(), 2u);
     EXPECT_TRUE(runner.Abandoned(0));
