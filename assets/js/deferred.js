@@ -49,8 +49,9 @@ export function buildPiece(placeholder) {
   for (const listener of filledListeners) listener(placeholder);
 }
 
+// A piece loses its data-lazy mark once it is built.
 function waitingPieces(root) {
-  return [...root.querySelectorAll('.deferred-piece[data-lazy="piece"]')].filter(isWaitingPiece);
+  return [...root.querySelectorAll('.deferred-piece[data-lazy="piece"]')];
 }
 
 // Everything is built before the whole page is needed at once: a print.

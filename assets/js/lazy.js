@@ -42,7 +42,7 @@ export function observe(elements) {
 export function replaceItem(element, elements) {
   const index = items.indexOf(element);
   if (index < 0) return;
-  items = [...items.slice(0, index), ...elements, ...items.slice(index + 1)];
+  items.splice(index, 1, ...elements);
   scheduleScan();
 }
 

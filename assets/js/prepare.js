@@ -153,16 +153,16 @@ class ContainerDepth {
     }
     return low ? this.depths[low - 1] : 0;
   }
-}
 
-// Where the first match of `pattern` (a line end and a tag) at or after `from` that stands outside
-// all containers starts its tag, or -1.
-function topLevelStart(html, depth, pattern, from) {
-  pattern.lastIndex = from;
-  for (let match = pattern.exec(html); match; match = pattern.exec(html)) {
-    if (depth.at(match.index) === 0) return match.index + 1;
+  // Where the first match of `pattern` (a line end and a tag) at or after `from` that stands
+  // outside all containers starts its tag, or -1.
+  topLevelStart(pattern, from) {
+    pattern.lastIndex = from;
+    for (let match = pattern.exec(this.html); match; match = pattern.exec(this.html)) {
+      if (this.at(match.index) === 0) return match.index + 1;
+    }
+    return -1;
   }
-  return -1;
 }
 
 export function* fragmentChunks(html, firstSize, nextSize) {
@@ -171,7 +171,7 @@ export function* fragmentChunks(html, firstSize, nextSize) {
   let start = 0;
   let size = firstSize;
   while (html.length - start > size) {
-    const cut = topLevelStart(html, depth, blockStart, start + size);
+    const cut = depth.topLevelStart(blockStart, start + size);
     if (cut < 0) break;
     yield html.slice(start, cut);
     start = cut;
@@ -189,13 +189,13 @@ export function* deferredPieces(html, firstSize, size) {
   const depth = new ContainerDepth(html);
   const blockStart = new RegExp(BLOCK_START, 'g');
   const headingStart = new RegExp(HEADING_START, 'g');
-  let start = topLevelStart(html, depth, blockStart, firstSize);
+  let start = depth.topLevelStart(blockStart, firstSize);
   if (start < 0) {
     yield { markup: html, eager: true, heading: false };
     return;
   }
   yield { markup: html.slice(0, start), eager: true, heading: false };
-  let heading = topLevelStart(html, depth, headingStart, start - 1);
+  let heading = depth.topLevelStart(headingStart, start - 1);
   while (start < html.length) {
     if (heading === start) {
       const close = html.indexOf('</h', start);
@@ -203,10 +203,10 @@ export function* deferredPieces(html, firstSize, size) {
       if (html[end] === '\n') end += 1;
       yield { markup: html.slice(start, end), eager: true, heading: true };
       start = end;
-      heading = topLevelStart(html, depth, headingStart, start - 1);
+      heading = depth.topLevelStart(headingStart, start - 1);
       continue;
     }
-    let end = topLevelStart(html, depth, blockStart, start + size);
+    let end = depth.topLevelStart(blockStart, start + size);
     if (heading >= 0 && (end < 0 || heading < end)) end = heading;
     if (end < 0) end = html.length;
     const markup = html.slice(start, end);
