@@ -114,6 +114,7 @@ public:
     std::uint32_t nextTabId = 1;
     std::uint32_t nextFolderId = 1;
     bool pageReady = false;
+    bool browserStarting = false;      // the web view's environment has been asked for
     bool readerPageRequested = false;  // the current view has been sent to the reader page
     bool minimized = false;
     bool themeChangePending = false;

@@ -74,14 +74,17 @@ bool QuilloryApp::RenderedAheadFrom(const DocumentTab& tab, const FileStamp& sta
 }
 
 // While the browser starts, which takes a second or more, the file of the tab to be shown first is
-// read and rendered, so that a large document is ready when the page is. Only a render apart from
-// the loop is started ahead; nothing is sent, and a file that cannot be loaded is left for the
-// first load to report.
+// read and rendered, so that a large document is ready when the page is. Not before the browser has
+// been asked for, whose start the read would otherwise delay. Only a render apart from the loop is
+// started ahead; nothing is sent, and a file that cannot be loaded is left for the first load to
+// report.
 void QuilloryApp::RenderActiveTabAhead()
 {
     DocumentTab* tab = FindTab(activeTabId);
     IsolatedRunner* runner = instance.isolatedRunner;
-    if (pageReady || tab == nullptr || runner == nullptr || !IsMarkdownPath(tab->path, instance.files.Syntax())) return;
+    if (!browserStarting || pageReady || tab == nullptr || runner == nullptr ||
+        !IsMarkdownPath(tab->path, instance.files.Syntax()))
+        return;
     const FileStamp stamp = CurrentFileStamp(instance.files, tab->path);
     if (RenderedAheadFrom(*tab, stamp)) return;
     pendingLoad.reset();

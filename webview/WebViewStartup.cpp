@@ -57,7 +57,12 @@ void QuilloryApp::InitializeWebView()
         userDataFolder, options, [app](HResult completed, std::shared_ptr<WebViewEnvironment> created) {
             return app->OnEnvironmentCreated(completed, std::move(created));
         });
-    if (Failed(result)) ShowStartupError(*this, instance.wording.runtimeInitializationFailed);
+    if (Failed(result)) {
+        ShowStartupError(*this, instance.wording.runtimeInitializationFailed);
+        return;
+    }
+    browserStarting = true;
+    RenderActiveTabAhead();
 }
 
 HResult QuilloryApp::OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created)

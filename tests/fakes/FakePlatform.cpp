@@ -106,6 +106,7 @@ AppHarness::AppHarness(PathSyntax syntax) : fakes(syntax), app(fakes.platform, u
 {
     app.hwnd = &window;
     app.webView = view;
+    app.browserStarting = true;
     app.pageReady = true;
 }
 
