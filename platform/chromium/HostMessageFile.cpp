@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/chromium/JsonText.h"
 #include "platform/posix/AtomicFile.h"
 #include "platform/posix/RuntimeFolder.h"
 #include "platform/posix/UniqueFd.h"
@@ -46,9 +47,28 @@ void RemoveLeftFiles(const std::string& folder)
     ::closedir(entries);
 }
 
+// Written in slices, each cut before the start of a character, so that the escaped copy never
+// holds more than a slice.
+bool WriteAsAscii(int fd, std::string_view json)
+{
+    constexpr std::size_t kSlice = 1 << 20;
+    std::string escaped;
+    for (std::size_t at = 0; at < json.size();) {
+        std::size_t end = std::min(json.size(), at + kSlice);
+        for (int back = 0; back < 3 && end < json.size() && (static_cast<unsigned char>(json[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        escaped.clear();
+        AppendAsciiJson(escaped, json.substr(at, end - at));
+        if (!posix::WriteAll(fd, escaped)) return false;
+        at = end;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
+std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view json)
 {
     static std::atomic<unsigned long> counter{0};
     const std::optional<std::string> folder = posix::UserRuntimeFolder();
@@ -63,7 +83,7 @@ std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view bytes)
             return nullptr;
         }
         std::unique_ptr<HostMessageFile> file(new HostMessageFile(std::move(path)));
-        if (!posix::WriteAll(fd.Get(), bytes)) return nullptr;
+        if (!WriteAsAscii(fd.Get(), json)) return nullptr;
         return file;
     }
     return nullptr;

@@ -2,11 +2,57 @@
 
 namespace quillory::chromium {
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnitEscape(std::string& out, char32_t unit)
+{
+    const char escape[] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                           kHex[unit & 0xF]};
+    out.append(escape, sizeof escape);
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The code point of the well-formed sequence at `at` and its length, or a length of 0.
+std::size_t DecodeSequence(std::string_view bytes, std::size_t at, char32_t& point)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(byte(i))) return 0;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    return length;
+}
+
+}  // namespace
+
 // Only what JSON requires is escaped; the receiver parses JSON, not script source, so U+2028 and
 // U+2029 may stay as they are.
 void AppendQuotedJsonString(std::string& out, std::string_view text)
 {
-    constexpr char kHex[] = "0123456789abcdef";
     out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
     for (const char c : text) {
@@ -35,6 +81,33 @@ std::string JsonString(std::string_view text)
     std::string out;
     AppendQuotedJsonString(out, text);
     return out;
+}
+
+void AppendAsciiJson(std::string& out, std::string_view json)
+{
+    out.reserve(out.size() + json.size() + json.size() / 4);
+    std::size_t at = 0;
+    while (at < json.size()) {
+        const std::size_t run = at;
+        while (at < json.size() && static_cast<unsigned char>(json[at]) < 0x80) ++at;
+        out.append(json, run, at - run);
+        if (at == json.size()) break;
+        char32_t point = 0;
+        const std::size_t length = DecodeSequence(json, at, point);
+        if (length == 0) {
+            AppendUnitEscape(out, 0xFFFD);
+            ++at;
+            continue;
+        }
+        at += length;
+        if (point > 0xFFFF) {
+            point -= 0x10000;
+            AppendUnitEscape(out, 0xD800 + (point >> 10));
+            AppendUnitEscape(out, 0xDC00 + (point & 0x3FF));
+        } else {
+            AppendUnitEscape(out, point);
+        }
+    }
 }
 
 }  // namespace quillory::chromium

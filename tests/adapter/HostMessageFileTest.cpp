@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/chromium/HostMessageFile.h"
+#include "platform/chromium/JsonText.h"
 #include "platform/posix/TemporaryFolder.h"
 #include "tests/adapter/ScopedVariable.h"
 
@@ -48,7 +49,7 @@ TEST_F(HostMessageFileTest, HoldsTheBytesForThisUserAloneUntilItGoes)
     ASSERT_NE(file, nullptr);
     const fs::path path = file->Path();
     EXPECT_EQ(path.parent_path(), runtime_);
-    EXPECT_EQ(Contents(path), bytes);
+    EXPECT_EQ(Contents(path), "{\"text\":\"\\u2713\"}" + std::string(70000, 'x'));
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -59,6 +60,41 @@ TEST_F(HostMessageFileTest, HoldsTheBytesForThisUserAloneUntilItGoes)
     file.reset();
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(second->Path()));
+}
+
+// The file is written in slices: a character across the edge of one stays whole.
+TEST_F(HostMessageFileTest, ACharacterAcrossTheEdgeOfAWrittenSliceStaysWhole)
+{
+    const std::string head = "{\"text\":\"" + std::string((1 << 20) - 12, 'x');
+    for (const std::string character : {"\xE4\xB8\xAD", "\xF0\x9F\x98\x80"}) {
+        auto file = HostMessageFile::Write(head + character + "\"}");
+        ASSERT_NE(file, nullptr);
+        std::string expected = head;
+        AppendAsciiJson(expected, character);
+        EXPECT_EQ(Contents(file->Path()), expected + "\"}");
+    }
+}
+
+TEST(AppendAsciiJson, EscapesEveryCharacterPastAsciiAndMalformedBytesAsReplacements)
+{
+    const struct {
+        std::string json;
+        std::string ascii;
+    } cases[] = {
+        {R"({"a":["x\n",1]})", R"({"a":["x\n",1]})"},
+        {"\"\xC3\xA9t\xC3\xA9\"", R"("\u00e9t\u00e9")"},
+        {"\"\xE4\xB8\xAD\xEF\xBF\xBF\"", R"("\u4e2d\uffff")"},
+        {"\"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"", R"("\ud83d\ude00\udbff\udfff")"},
+        {"\"\xC0\xAF\"", R"("\ufffd\ufffd")"},              // overlong
+        {"\"\xED\xA0\x80\"", R"("\ufffd\ufffd\ufffd")"},    // a surrogate
+        {"\"\xF4\x90\x80\x80\"", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
+        {"\"\xE4\xB8", R"("\ufffd\ufffd)"},                   // cut short
+    };
+    for (const auto& [json, ascii] : cases) {
+        std::string out = "<";
+        AppendAsciiJson(out, json);
+        EXPECT_EQ(out, "<" + ascii) << json;
+    }
 }
 
 // The path goes into a command as it is: a folder whose name would need escaping is not used.
