@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/linux/X11Windows.h"
 #include "platform/posix/PathText.h"
 
 namespace quillory::linux_platform {
@@ -13,6 +14,8 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
                           return window != nullptr ? window->DeliverCopyData(data) : 0;
                       }),
       runtime_(chromium_, windows_, loop_, [this](std::u16string_view folder) { return ChooseProfile(folder); }),
+      picker_(loop_, {[](const Window*) { return BrowserWindowOnX11(); },
+                      [this](pid_t picker, unsigned long owner) { AttachPicker(picker, owner); }}),
       signals_(loop_, [this] { windows_.CloseMainWindow(); }),
       platform_{files_, settings_, clock_,   environment_,    user_,    runtime_,      clipboard_,
                 links_, picker_,   windows_, singleInstance_, process_, LinuxWording()}
@@ -42,6 +45,20 @@ std::u16string LinuxPlatform::ChooseProfile(std::u16string_view userDataFolder)
     }
     if (!unownedProfile_) unownedProfile_.emplace("quillory-profile", std::chrono::seconds(1));
     return posix::WideFromPathBytes(unownedProfile_->Path().string());
+}
+
+// The picker's window shows a moment after its program starts: it is looked for every 100 ms, for
+// at most 10 s, and made to belong to the reader's window once found.
+void LinuxPlatform::AttachPicker(pid_t picker, unsigned long owner)
+{
+    if (attachTimer_ != 0) loop_.CancelTimer(attachTimer_);
+    attachTries_ = 0;
+    attachTimer_ = loop_.AddTimer(std::chrono::milliseconds(100), true, [this, picker, owner] {
+        if (MakeTransientOnX11(picker, owner) || ++attachTries_ >= 100) {
+            loop_.CancelTimer(attachTimer_);
+            attachTimer_ = 0;
+        }
+    });
 }
 
 }  // namespace quillory::linux_platform

@@ -45,6 +45,7 @@ public:
 
 private:
     std::u16string ChooseProfile(std::u16string_view userDataFolder);
+    void AttachPicker(pid_t picker, unsigned long owner);
 
     // Made when first needed, and removed last: after every browser that used it has stopped.
     std::optional<posix::TemporaryFolder> unownedProfile_;
@@ -61,7 +62,7 @@ private:
     WindowedWebViewRuntime runtime_;
     chromium::ChromiumClipboard clipboard_{windows_};
     posix::PosixLinkOpener links_{loop_};
-    posix::PosixFilePicker picker_{loop_};
+    posix::PosixFilePicker picker_;
     ProcessSetup process_;
     posix::TerminationSignals signals_;
     // A burst of setting changes is saved once. What still waits is saved as soon as the loop has
@@ -69,6 +70,8 @@ private:
     posix::DeferredSettingsStore settings_{loop_, settingsFile_, std::chrono::milliseconds(200)};
     posix::ForkedRunner renderer_{loop_};
     std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
+    posix::EventLoop::Id attachTimer_ = 0;
+    int attachTries_ = 0;
     Platform platform_;
 };
 

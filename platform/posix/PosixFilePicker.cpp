@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,11 +54,12 @@ std::string StartFolder(const FilePickerRequest& request)
     return folder.empty() ? std::string(".") : folder;
 }
 
-std::vector<std::string> ZenityArguments(const FilePickerRequest& request)
+std::vector<std::string> ZenityArguments(const FilePickerRequest& request, std::optional<unsigned long> owner)
 {
     std::vector<std::string> arguments = {"zenity", "--file-selection", "--multiple",
                                           "--separator=" + std::string(kZenitySeparator),
                                           "--title=" + WideToUtf8(request.title)};
+    if (owner) arguments.push_back("--attach=" + std::to_string(*owner));
     for (const FileTypeFilter& filter : request.filters) {
         arguments.push_back("--file-filter=" + WideToUtf8(filter.name) + " | " + PatternList(filter.patterns));
     }
@@ -69,15 +71,18 @@ std::vector<std::string> ZenityArguments(const FilePickerRequest& request)
     return arguments;
 }
 
-std::vector<std::string> KdialogArguments(const FilePickerRequest& request)
+std::vector<std::string> KdialogArguments(const FilePickerRequest& request, std::optional<unsigned long> owner)
 {
     std::string filters;
     for (const FileTypeFilter& filter : request.filters) {
         if (!filters.empty()) filters += '\n';
         filters += PatternList(filter.patterns) + "|" + WideToUtf8(filter.name);
     }
-    return {"kdialog",           "--getopenfilename", StartFolder(request),     filters, "--multiple",
-            "--separate-output", "--title",           WideToUtf8(request.title)};
+    std::vector<std::string> arguments = {
+        "kdialog",           "--getopenfilename", StartFolder(request),     filters, "--multiple",
+        "--separate-output", "--title",           WideToUtf8(request.title)};
+    if (owner) arguments.insert(arguments.end(), {"--attach", std::to_string(*owner)});
+    return arguments;
 }
 
 // The printed list ends with one line feed, which is not part of the last path.
@@ -124,10 +129,12 @@ void PosixFilePicker::Show(const FilePickerRequest& request, FilePickerCompleted
 
 bool PosixFilePicker::Start(const FilePickerRequest& request)
 {
+    const std::optional<unsigned long> owner =
+        ownership_.ownerId && request.owner != nullptr ? ownership_.ownerId(request.owner) : std::nullopt;
     StartedProcess picker;
-    if (StartProcess(ZenityArguments(request), true, picker) == 0) {
+    if (StartProcess(ZenityArguments(request, owner), true, picker) == 0) {
         separator_ = kZenitySeparator;
-    } else if (StartProcess(KdialogArguments(request), true, picker) == 0) {
+    } else if (StartProcess(KdialogArguments(request, owner), true, picker) == 0) {
         separator_ = kKdialogSeparator;
     } else {
         return false;
@@ -135,6 +142,7 @@ bool PosixFilePicker::Start(const FilePickerRequest& request)
     pid_ = picker.pid;
     output_ = std::move(picker.output);
     printed_.clear();
+    if (owner && ownership_.attach) ownership_.attach(pid_, *owner);
     return true;
 }
 

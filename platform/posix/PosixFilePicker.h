@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/FilePicker.h"
@@ -7,11 +9,23 @@
 
 namespace quillory::posix {
 
+// Where the owner window has an id on the display, the picker belongs to it: it stays above the
+// window and goes with it. `ownerId` finds the id; the program is told it, and `attach` is called
+// with the running picker's process, for the platform to make sure of it, since not every picker
+// program applies what it is told to every dialog.
+struct PickerOwnership {
+    std::function<std::optional<unsigned long>(const Window* owner)> ownerId;
+    std::function<void(pid_t picker, unsigned long owner)> attach;
+};
+
 // The desktop's picker program (zenity, else kdialog), run as a child whose output is read on the
 // event loop, so that the window keeps working while the picker is open.
 class PosixFilePicker final : public FilePicker {
 public:
-    explicit PosixFilePicker(EventLoop& loop) : loop_(loop), reaper_(loop) {}
+    explicit PosixFilePicker(EventLoop& loop, PickerOwnership ownership = {})
+        : loop_(loop), reaper_(loop), ownership_(std::move(ownership))
+    {
+    }
     PosixFilePicker(const PosixFilePicker&) = delete;
     PosixFilePicker& operator=(const PosixFilePicker&) = delete;
     ~PosixFilePicker() override;
@@ -32,6 +46,7 @@ private:
 
     EventLoop& loop_;
     ChildReaper reaper_;
+    PickerOwnership ownership_;
     State state_ = State::Idle;
     pid_t pid_ = -1;
     UniqueFd output_;

@@ -85,10 +85,10 @@ TEST(AppendAsciiJson, EscapesEveryCharacterPastAsciiAndMalformedBytesAsReplaceme
         {"\"\xC3\xA9t\xC3\xA9\"", R"("\u00e9t\u00e9")"},
         {"\"\xE4\xB8\xAD\xEF\xBF\xBF\"", R"("\u4e2d\uffff")"},
         {"\"\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"", R"("\ud83d\ude00\udbff\udfff")"},
-        {"\"\xC0\xAF\"", R"("\ufffd\ufffd")"},              // overlong
-        {"\"\xED\xA0\x80\"", R"("\ufffd\ufffd\ufffd")"},    // a surrogate
+        {"\"\xC0\xAF\"", R"("\ufffd\ufffd")"},                      // overlong
+        {"\"\xED\xA0\x80\"", R"("\ufffd\ufffd\ufffd")"},            // a surrogate
         {"\"\xF4\x90\x80\x80\"", R"("\ufffd\ufffd\ufffd\ufffd")"},  // past U+10FFFF
-        {"\"\xE4\xB8", R"("\ufffd\ufffd)"},                   // cut short
+        {"\"\xE4\xB8", R"("\ufffd\ufffd)"},                         // cut short
     };
     for (const auto& [json, ascii] : cases) {
         std::string out = "<";

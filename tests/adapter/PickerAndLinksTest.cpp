@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "tests/adapter/DesktopStubs.h"
 #include "tests/adapter/LoopRunning.h"
 #include "tests/adapter/ScopedVariable.h"
+#include "tests/fakes/FakeWindow.h"
 
 namespace quillory::posix {
 namespace {
@@ -109,6 +111,44 @@ TEST_F(StubPrograms, WithoutZenityKdialogIsAskedForOnePathALine)
         ArgumentsOf("kdialog"),
         (std::vector<std::string>{"--getopenfilename", ".", "*.md *.markdown *.mdown *.mkd|Markdown files\n*|All files",
                                   "--multiple", "--separate-output", "--title", "Open Markdown files"}));
+}
+
+// A picker shown for a window whose id is known is told so and handed to the platform with its
+// process; one without an owner stands alone.
+TEST_F(StubPrograms, ThePickerIsAttachedToItsOwnerWindow)
+{
+    testing::FakeWindow window;
+    const Window* asked = nullptr;
+    std::vector<std::pair<pid_t, unsigned long>> attached;
+    PosixFilePicker picker(loop, {[&](const Window* owner) {
+                                      asked = owner;
+                                      return std::optional<unsigned long>(0x2a00007);
+                                  },
+                                  [&](pid_t program, unsigned long owner) { attached.emplace_back(program, owner); }});
+    for (const std::string program : {"zenity", "kdialog"}) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        Install(program, kPickerStub);
+        for (Window* owner : {static_cast<Window*>(&window), static_cast<Window*>(nullptr)}) {
+            FilePickerRequest request = Request();
+            request.owner = owner;
+            std::optional<FilePickerResult> result;
+            picker.Show(request, [&](FilePickerResult r) { result = std::move(r); });
+            ASSERT_TRUE(RunUntil(loop, [&] { return result.has_value(); }));
+            const std::vector<std::string> arguments = ArgumentsOf(program);
+            const std::vector<std::string> attach = program == "zenity"
+                                                        ? std::vector<std::string>{"--attach=44040199"}
+                                                        : std::vector<std::string>{"--attach", "44040199"};
+            const bool told =
+                std::search(arguments.begin(), arguments.end(), attach.begin(), attach.end()) != arguments.end();
+            EXPECT_EQ(told, owner != nullptr) << program;
+        }
+        EXPECT_EQ(asked, &window);
+        ASSERT_EQ(attached.size(), 1u);
+        EXPECT_GT(attached[0].first, 0);
+        EXPECT_EQ(attached[0].second, 0x2a00007u);
+        attached.clear();
+    }
 }
 
 // The loop keeps turning while the picker is open: timers and tasks run, a second picker is

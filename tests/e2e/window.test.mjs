@@ -1,6 +1,7 @@
 // The reader's window on a real X display with a window manager, as a desktop user meets it: it
 // names itself and shows its own icon, so that taskbars group it under its desktop entry and not
-// under the browser's, and the keyboard reaches the page again at once after a minimize and restore.
+// under the browser's, the keyboard reaches the page again at once after a minimize and restore,
+// and the file picker belongs to it.
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -154,4 +155,24 @@ test('after a minimize and a restore the page has the keyboard at once', { skip 
       'the page to be shown with the focus');
     await pressFind(`after restore ${round}`);
   }
+});
+
+// The picker is another program (zenity); it belongs to the reader's window, so that it stays above
+// it and the window manager treats the two as one.
+const zenity = spawnSync('sh', ['-c', 'command -v zenity']).status === 0;
+test('the file picker belongs to the reader window', { skip: skip || (!zenity && 'zenity not installed') }, async () => {
+  const display = await desktop();
+  const { window } = await openWindow(display);
+  x(display, 'xdotool', 'windowactivate', '--sync', window);
+  x(display, 'xdotool', 'key', '--clearmodifiers', 'ctrl+o');
+  const picker = await until(() => {
+    const clients = x(display, 'xprop', '-root', '_NET_CLIENT_LIST').match(/0x[0-9a-f]+/g) ?? [];
+    return clients.find((id) => /"zenity"/i.test(x(display, 'xprop', '-id', id, 'WM_CLASS')));
+  }, 30_000, 'the picker window');
+  const owner = x(display, 'xprop', '-id', picker, 'WM_TRANSIENT_FOR').match(/0x[0-9a-f]+/)?.[0];
+  assert.equal(Number(owner), Number(window), 'the picker is transient for the reader window');
+
+  x(display, 'xdotool', 'windowactivate', '--sync', picker);
+  x(display, 'xdotool', 'key', 'Escape');
+  await until(() => !x(display, 'xprop', '-root', '_NET_CLIENT_LIST').includes(picker), 20_000, 'the picker to close');
 });
