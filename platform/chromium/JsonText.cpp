@@ -1,5 +1,7 @@
 #include "platform/chromium/JsonText.h"
 
+#include "base/Utf8Validation.h"
+
 namespace quillory::chromium {
 
 namespace {
@@ -11,40 +13,6 @@ void AppendUnitEscape(std::string& out, char32_t unit)
     const char escape[] = {
         '\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
     out.append(escape, sizeof escape);
-}
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The code point of the well-formed sequence at `at` and its length, or a length of 0.
-std::size_t DecodeSequence(std::string_view bytes, std::size_t at, char32_t& point)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        point = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        point = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() - at < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(byte(i))) return 0;
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    return length;
 }
 
 }  // namespace
@@ -93,7 +61,7 @@ void AppendAsciiJson(std::string& out, std::string_view json)
         out.append(json, run, at - run);
         if (at == json.size()) break;
         char32_t point = 0;
-        const std::size_t length = DecodeSequence(json, at, point);
+        const std::size_t length = DecodeUtf8Sequence(json, at, point);
         if (length == 0) {
             AppendUnitEscape(out, 0xFFFD);
             ++at;
