@@ -23,6 +23,12 @@ export class AnchorIndex {
     return anchor;
   }
 
+  // The anchor of `heading` leads to it: an unchanged heading kept from the view before stands
+  // in for the new one made of the same markup.
+  replace(heading) {
+    this.byAnchor.set(heading.dataset.anchor, heading);
+  }
+
   // A fragment as a link wrote it: percent-encoded or not, in any letter case,
   // or the heading's own words.
   find(fragment) {

@@ -28,7 +28,7 @@ export function registerRenderer(kind, render, reuse = () => false) {
 // Elements not yet in the page that were drawn before are drawn now, before their first frame.
 export function reuseDrawn(elements) {
   for (const element of elements) {
-    if (renderers.get(element.dataset.lazy)?.reuse(element)) done.add(element);
+    if (!done.has(element) && renderers.get(element.dataset.lazy)?.reuse(element)) done.add(element);
   }
 }
 
@@ -52,9 +52,15 @@ export function invalidate(elements) {
   scheduleScan();
 }
 
-// Forgets everything of the previous view.
+export function isDrawn(element) {
+  return done.has(element);
+}
+
+// Forgets everything of the previous view. Its elements may be kept in the next one, waiting to
+// be drawn as any other.
 export function reset() {
   items = [];
+  for (const element of queue) queued.delete(element);
   queue.length = 0;
   epoch += 1;
 }

@@ -14,6 +14,7 @@ import { t, currentLanguage, onLanguageChange, translateTree } from './i18n.js';
 import { redrawDiagrams } from './diagrams.js';
 import { prepareLinks } from './links.js';
 import * as back from './back.js';
+import { noteBlocks, matchBlocks, keptElements, replaceChildrenKeeping } from './keep.js';
 
 const article = () => document.getElementById('document');
 
@@ -76,6 +77,9 @@ const DEFERRED_DOCUMENT = 2 * 1024 * 1024;
 const DEFERRED_PIECE = 64 * 1024;
 // The build goes on in slices of about this long, each in a task of its own.
 const BUILD_SLICE_MS = 30;
+// A larger piece is one enormous block: a refresh builds it again, as telling it apart from the
+// old one would cost about as much.
+const KEPT_PIECE = 256 * 1024;
 const REMOTE_IMAGE = /<img\s[^>]*\bsrc="(?:https?:)?\/\//gi;
 
 let buildGeneration = 0;
@@ -120,12 +124,15 @@ export function showDocument(message) {
     ? deferredPieces(html, FIRST_PIECE, DEFERRED_PIECE)
     : eagerPieces(fragmentChunks(html, FIRST_PIECE, NEXT_PIECE));
   const target = landing ? document.createDocumentFragment() : article();
-  const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0 };
+  const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0, blocks: [] };
   const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
   const headingOptions = { ...options, group: false };
-  const prepare = (markup, pieceOptions) => {
+  const prepare = (markup, pieceOptions, topLevel = false) => {
     const prepared = prepareChunk(markup, pieceOptions);
-    lazy.reuseDrawn(prepared.lazy);
+    const noted = topLevel && markup.length <= KEPT_PIECE;
+    if (noted) for (const block of noteBlocks(prepared)) result.blocks.push(block);
+    // What a refresh keeps is drawn already; the rest is filled in from earlier drawings once known.
+    if (!(noted && refresh)) lazy.reuseDrawn(prepared.lazy);
     prepareLinks(prepared.fragment);
     translateTree(prepared.fragment);
     return prepared;
@@ -141,7 +148,7 @@ export function showDocument(message) {
   const addPiece = ({ markup, eager, heading }) => {
     let items;
     if (eager) {
-      const prepared = prepare(markup, heading ? headingOptions : options);
+      const prepared = prepare(markup, heading ? headingOptions : options, true);
       target.append(prepared.fragment);
       for (const found of prepared.headings) result.headings.push(found);
       result.remoteImages += prepared.remoteImages;
@@ -172,16 +179,27 @@ export function showDocument(message) {
   };
   const finish = async () => {
     if (landing) {
-      await inOneStep(async () => {
+      const kept = refresh ? keepUnchanged(result, target) : null;
+      const swap = () => {
         show();
-        article().replaceChildren(target);
+        if (kept) replaceChildrenKeeping(article(), kept.nodes, kept.staying);
+        else article().replaceChildren(target);
         showOnly('document');
         for (const items of result.lazy) lazy.observe(items);
         land();
-        await lazy.drawInSight(performance.now() + IN_SIGHT_BUDGET_MS);
-        // Drawing changed heights above and around the place.
-        if (build === buildGeneration) land();
-      });
+      };
+      if (kept?.drawn) {
+        // Nothing new waits to be drawn: the next frame shows the new view complete.
+        swap();
+      } else {
+        await inOneStep(async () => {
+          if (build !== buildGeneration) return;
+          swap();
+          await lazy.drawInSight(performance.now() + IN_SIGHT_BUDGET_MS);
+          // Drawing changed heights above and around the place.
+          if (build === buildGeneration) land();
+        });
+      }
       if (build !== buildGeneration) return;
     }
     showRemoteImageNotice(result.remoteImages);
@@ -219,6 +237,25 @@ export function showDocument(message) {
     if (build === buildGeneration) await finish();
   })();
   settle(generation);
+}
+
+// A refreshed view keeps the old view's blocks that did not change, with their headings and lazy
+// elements; the new blocks take what was drawn before of the same source. Says which nodes make up
+// the view, which old ones stay, and whether everything new is drawn already.
+function keepUnchanged(result, target) {
+  const pairs = matchBlocks(article(), result.blocks);
+  const elements = keptElements(pairs);
+  const fresh = result.lazy.flat().filter((element) => !elements.has(element));
+  lazy.reuseDrawn(fresh);
+  const kept = (element) => elements.get(element) ?? element;
+  result.headings = result.headings.map(kept);
+  for (const heading of result.headings) result.anchors.replace(heading);
+  result.lazy = result.lazy.map((items) => items.map(kept));
+  return {
+    nodes: [...target.childNodes].map((node) => pairs.get(node) ?? node),
+    staying: new Set(pairs.values()),
+    drawn: fresh.every(lazy.isDrawn),
+  };
 }
 
 function* eagerPieces(markups) {

@@ -71,6 +71,49 @@ test('a refreshed document keeps the same paragraph in view when text is inserte
   await close();
 });
 
+// Sections of seven blocks each, and a list of "#" links to two of them.
+function sectionsHtml(names, { edited = '' } = {}) {
+  return names.map((name) => `<h2>${name}</h2>\n<p>${name === edited ? `${name} was edited.` : `What ${name} says.`}</p>\n${paragraphs(0, 4, name)}<hr />\n`).join('')
+    + '<ul>\n<li><a href="#two">to two</a></li>\n<li><a href="#notes-1">to the second notes</a></li>\n</ul>\n';
+}
+
+test('a refresh keeps the blocks that did not change and builds only the new ones, in the order of the new version', async () => {
+  const { page, host, close } = await openReader(browser);
+  const ONE = ['One', 'Two', 'Notes', 'Three', 'Notes', 'Four'];
+  const cases = [
+    { name: 'a paragraph edited', names: ONE, edited: 'Three', fresh: 1 },
+    { name: 'sections added at the start', names: ['Zero', 'Half', ...ONE], fresh: 14 },
+    { name: 'two sections swapped', names: ['One', 'Notes', 'Three', 'Two', 'Notes', 'Four'], fresh: 7 },
+    { name: 'repeated blocks removed', names: ['One', 'Two', 'Three', 'Four'], fresh: 0 },
+    // The new section's rule is an old one; the second "Notes" heading takes the first one's
+    // anchor, so it is another block now.
+    { name: 'a heading renamed above its twin', names: ['One', 'Two', 'Intro', 'Three', 'Notes', 'Four'], fresh: 7 },
+  ];
+  const blocks = () => page.evaluate(() => [...document.getElementById('document').childNodes]
+    .map((node) => (node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : node.nodeValue)));
+  for (const { name, names, edited, fresh } of cases) {
+    const html = sectionsHtml(names, { edited });
+    // The new version as a view of its own, built from nothing.
+    await host.start({ tabs: tabsMessage(2, ['other.md']), document: { tabId: 2, fileName: 'other.md', html } });
+    const expected = await blocks();
+    await host.start({ tabs: tabsMessage(1, ['notes.md']), document: { html: sectionsHtml(ONE) } });
+    await page.evaluate(() => { for (const node of document.getElementById('document').childNodes) node.keptMark = true; });
+    await host.showDocument({ html });
+    await host.settled();
+    assert.deepEqual(await blocks(), expected, name);
+    const made = await page.evaluate(() => [...document.getElementById('document').children].filter((node) => !node.keptMark).length);
+    assert.equal(made, fresh, name);
+    // The outline, the anchors and "#" links lead to the headings in the page.
+    await page.locator('#document a', { hasText: 'to two' }).click();
+    assert.equal(await headingOffset(page, 'Two'), 16, name);
+    await page.locator('#outline-toggle').click();
+    await page.locator('.outline-item a', { hasText: 'Three' }).click();
+    assert.equal(await headingOffset(page, 'Three'), 16, name);
+    await page.locator('#outline-toggle').click();
+  }
+  await close();
+});
+
 test('each tab comes back at the place it was left; another document in the same tab starts at the top', async () => {
   const { page, host, close } = await openReader(browser);
   await host.start({ tabs: tabsMessage(1, ['a.md', 'b.md']), document: { tabId: 1, fileName: 'a.md', html: paragraphs(0, 80) } });
