@@ -90,7 +90,7 @@ test('a refresh keeps the blocks that did not change and builds only the new one
     { name: 'a heading renamed above its twin', names: ['One', 'Two', 'Intro', 'Three', 'Notes', 'Four'], fresh: 7 },
   ];
   const blocks = () => page.evaluate(() => [...document.getElementById('document').childNodes]
-    .map((node) => (node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : node.nodeValue)));
+    .map((node) => (node.nodeType === 1 ? node.outerHTML : node.nodeValue)));
   for (const { name, names, edited, fresh } of cases) {
     const html = sectionsHtml(names, { edited });
     // The new version as a view of its own, built from nothing.
