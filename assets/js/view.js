@@ -129,10 +129,11 @@ export function showDocument(message) {
   const headingOptions = { ...options, group: false };
   const prepare = (markup, pieceOptions, topLevel = false) => {
     const prepared = prepareChunk(markup, pieceOptions);
-    const noted = topLevel && markup.length <= KEPT_PIECE;
-    if (noted) for (const block of noteBlocks(prepared)) result.blocks.push(block);
-    // What a refresh keeps is drawn already; the rest is filled in from earlier drawings once known.
-    if (!(noted && refresh)) lazy.reuseDrawn(prepared.lazy);
+    // What a refresh keeps is drawn already: the rest is filled in from earlier drawings once the
+    // blocks it keeps are known.
+    const blocks = topLevel && markup.length <= KEPT_PIECE ? noteBlocks(prepared) : [];
+    if (refresh && blocks.length) for (const block of blocks) result.blocks.push(block);
+    else lazy.reuseDrawn(prepared.lazy);
     prepareLinks(prepared.fragment);
     translateTree(prepared.fragment);
     return prepared;
