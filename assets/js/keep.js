@@ -10,7 +10,7 @@ const keyOf = (node) => (node.nodeType === Node.ELEMENT_NODE ? node.outerHTML : 
 
 function topLevelOf(node, root) {
   let top = node;
-  while (top.parentNode !== root) top = top.parentNode;
+  while (top && top.parentNode !== root) top = top.parentNode;
   return top;
 }
 
@@ -23,8 +23,8 @@ export function noteBlocks({ fragment, headings, lazy }) {
     records.set(node, record);
     built.set(node, record);
   }
-  for (const heading of headings) records.get(topLevelOf(heading, fragment)).headings.push(heading);
-  for (const element of lazy) records.get(topLevelOf(element, fragment)).lazy.push(element);
+  for (const heading of headings) records.get(topLevelOf(heading, fragment))?.headings.push(heading);
+  for (const element of lazy) records.get(topLevelOf(element, fragment))?.lazy.push(element);
   return [...records.values()];
 }
 
