@@ -20,6 +20,18 @@ test('posts "ready" once on load and again after the page is loaded anew', async
   await close();
 });
 
+test('every module the page starts with is asked for at once, none only once the module importing it has arrived', async () => {
+  const { page, close } = await reader();
+  // A module found only in the text of another is asked for after that one has arrived.
+  const modules = await page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((entry) => new URL(entry.name).pathname.startsWith('/js/'))
+    .map((entry) => ({ name: new URL(entry.name).pathname, start: entry.startTime, end: entry.responseEnd })));
+  const main = modules.find((entry) => entry.name === '/js/main.js');
+  assert.ok(modules.length > 20, JSON.stringify(modules));
+  assert.deepEqual(modules.filter((entry) => entry.start >= main.end).map((entry) => entry.name), []);
+  await close();
+});
+
 test('"host" enables tabs and copying and applies zoom, width and the system language', async () => {
   const { page, host, close } = await reader();
   assert.equal(await page.locator('#tabstrip').isVisible(), false);
