@@ -28,7 +28,7 @@ export function registerRenderer(kind, render, reuse = () => false) {
 // Elements not yet in the page that were drawn before are drawn now, before their first frame.
 export function reuseDrawn(elements) {
   for (const element of elements) {
-    if (!done.has(element) && renderers.get(element.dataset.lazy)?.reuse(element)) done.add(element);
+    if (renderers.get(element.dataset.lazy)?.reuse(element)) done.add(element);
   }
 }
 

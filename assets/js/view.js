@@ -246,8 +246,9 @@ export function showDocument(message) {
 function keepUnchanged(result, target) {
   const pairs = matchBlocks(article(), result.blocks);
   const elements = keptElements(pairs);
+  // Blocks of pieces too large to be noted took earlier drawings as they were built.
+  lazy.reuseDrawn(result.blocks.filter((block) => !pairs.has(block.node)).flatMap((block) => block.lazy));
   const fresh = result.lazy.flat().filter((element) => !elements.has(element));
-  lazy.reuseDrawn(fresh);
   const kept = (element) => elements.get(element) ?? element;
   result.headings = result.headings.map(kept);
   for (const heading of result.headings) result.anchors.replace(heading);
