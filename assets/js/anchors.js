@@ -13,12 +13,20 @@ function slugify(text) {
 export class AnchorIndex {
   constructor() {
     this.byAnchor = new Map();
+    // The next suffix worth trying for each repeated anchor: the ones below it are all taken,
+    // since anchors are never given back, so a document of many twins costs no more per heading.
+    this.nextSuffix = new Map();
   }
 
   add(heading) {
     const base = slugify(heading.textContent);
     let anchor = base;
-    for (let n = 1; this.byAnchor.has(anchor); n += 1) anchor = `${base}-${n}`;
+    if (this.byAnchor.has(anchor)) {
+      let n = this.nextSuffix.get(base) ?? 1;
+      while (this.byAnchor.has(`${base}-${n}`)) n += 1;
+      anchor = `${base}-${n}`;
+      this.nextSuffix.set(base, n + 1);
+    }
     this.byAnchor.set(anchor, heading);
     return anchor;
   }

@@ -123,26 +123,25 @@ const HEADING_START = '\\n<h[1-6][\\s>]';
 const HEADING_TAG = /<h[1-6][\s>]/;
 const CONTAINER = '<(\\/?)(?:blockquote|ul|ol|table)[\\s>]';
 
-// How deeply containers nest at any place of the markup, scanned once, as far as it is asked for.
+// How deeply containers nest at any place of the markup. The markup is scanned once, as far as
+// it is asked for: the first container tag past the furthest place asked for is kept, so that a
+// long stretch without containers is not scanned again for every place in it.
 class ContainerDepth {
   constructor(html) {
     this.html = html;
     this.pattern = new RegExp(CONTAINER, 'g');
-    this.scanned = 0;
+    this.next = this.pattern.exec(html);
+    this.depth = 0;
     this.tags = [];
     this.depths = [];
   }
 
   at(index) {
-    if (index > this.scanned) {
-      let depth = this.depths.at(-1) ?? 0;
-      this.pattern.lastIndex = this.scanned;
-      for (let tag = this.pattern.exec(this.html); tag && tag.index < index; tag = this.pattern.exec(this.html)) {
-        depth += tag[1] ? -1 : 1;
-        this.tags.push(tag.index);
-        this.depths.push(depth);
-      }
-      this.scanned = index;
+    while (this.next && this.next.index < index) {
+      this.depth += this.next[1] ? -1 : 1;
+      this.tags.push(this.next.index);
+      this.depths.push(this.depth);
+      this.next = this.pattern.exec(this.html);
     }
     let low = 0;
     let high = this.tags.length;
