@@ -39,34 +39,66 @@ export function setHeadings(newHeadings) {
   if (isOutlineOpen()) build();
 }
 
-function build() {
-  const items = headings.map((heading, index) => {
-    const title = heading.dataset.title ?? heading.textContent;
-    const item = document.createElement('li');
-    item.className = `outline-item level-${heading.tagName[1]}`;
-    const link = document.createElement('a');
-    // No href: the browser would show it on hover resolved against the page's private host.
-    link.setAttribute('role', 'link');
-    link.tabIndex = 0;
-    link.dataset.index = String(index);
-    link.textContent = title;
-    const copy = document.createElement('button');
-    copy.type = 'button';
-    copy.className = 'copy-section copy-source';
-    copy.dataset.section = String(index);
-    copy.dataset.title = title;
-    copy.setAttribute('aria-label', t('copySection', { name: title }));
-    copy.title = copy.getAttribute('aria-label');
-    copy.innerHTML = '<svg class="icon" aria-hidden="true"><use href="#i-copy"/></svg>';
-    item.append(link, copy);
-    return item;
-  });
+// One entry of the list, cloned for each heading: parsing its icon once rather than per heading
+// keeps the outline of a document with tens of thousands of headings quick to build.
+const entry = document.createElement('template');
+entry.innerHTML = '<li class="outline-item"><a role="link" tabindex="0"></a>'
+  + '<button type="button" class="copy-section copy-source">'
+  + '<svg class="icon" aria-hidden="true"><use href="#i-copy"/></svg></button></li>';
+
+// The first entries are there as the outline opens; the rest follow in slices, each a short task,
+// so that an outline of a hundred thousand headings never holds the page.
+const FIRST_ENTRIES = 500;
+const ENTRIES_PER_SLICE = 1000;
+let built = 0;
+let generation = 0;
+
+function makeEntry(heading, index) {
+  const title = heading.dataset.title ?? heading.textContent;
+  const item = entry.content.firstChild.cloneNode(true);
+  item.classList.add(`level-${heading.tagName[1]}`);
+  // No href: the browser would show it on hover resolved against the page's private host.
+  const link = item.firstChild;
+  link.dataset.index = String(index);
+  link.textContent = title;
+  const copy = item.lastChild;
+  copy.dataset.section = String(index);
+  copy.dataset.title = title;
+  const label = t('copySection', { name: title });
+  copy.setAttribute('aria-label', label);
+  copy.title = label;
+  return item;
+}
+
+function appendEntries(count) {
+  const end = Math.min(headings.length, built + count);
   const fragment = document.createDocumentFragment();
-  for (const item of items) fragment.append(item);
-  list().replaceChildren(fragment);
+  for (let index = built; index < end; ++index) fragment.append(makeEntry(headings[index], index));
+  list().append(fragment);
+  const before = built;
+  built = end;
+  if (current >= before && current < built) markCurrent();
+}
+
+function build() {
+  generation += 1;
+  built = 0;
+  list().replaceChildren();
   document.getElementById('outline-empty').hidden = headings.length > 0;
   current = -1;
+  appendEntries(FIRST_ENTRIES);
   updateCurrent();
+  buildRest(generation);
+}
+
+function buildRest(mine) {
+  if (built >= headings.length) return;
+  setTimeout(() => {
+    // A newer list, or a closed outline, which builds again when it opens.
+    if (mine !== generation || !isOutlineOpen()) return;
+    appendEntries(ENTRIES_PER_SLICE);
+    buildRest(mine);
+  }, 0);
 }
 
 // The heading being read is the last one whose top has passed under the chrome.
@@ -87,9 +119,14 @@ export function updateCurrent() {
   }
   if (found === current) return;
   current = found;
+  markCurrent();
+}
+
+// The entry of the current heading, once it has been built.
+function markCurrent() {
   list().querySelector('[aria-current]')?.removeAttribute('aria-current');
-  const link = list().querySelector(`a[data-index="${Math.max(found, 0)}"]`);
-  if (!link || found < 0) return;
+  if (current < 0 || current >= built) return;
+  const link = list().children[current].firstChild;
   link.setAttribute('aria-current', 'location');
   link.scrollIntoView({ block: 'nearest' });
 }

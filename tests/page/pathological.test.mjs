@@ -127,3 +127,29 @@ test('blocks nested hundreds of levels deep are laid out in small groups; ordina
   assert.equal(Math.max(...ordinaryGroups.map((group) => group.blocks)), 48);
   await close();
 });
+
+test('thousands of headings with the same words: numbered anchors in order, and an outline built in slices that lists them all', async () => {
+  const { page, host, close } = await openReader(browser);
+  const count = 6000;
+  // "Twin 2" takes the anchor the second twin would otherwise get.
+  const html = '<h2>Twin 2</h2>\n' + Array.from({ length: count - 1 }, () => '<h2>Twin</h2>\n<p>text</p>\n').join('');
+  await host.start({ document: { html } });
+  const anchors = await page.evaluate(() => [...document.querySelectorAll('#document h2')].map((h) => h.dataset.anchor));
+  assert.deepEqual(anchors.slice(0, 5), ['twin-2', 'twin', 'twin-1', 'twin-3', 'twin-4']);
+  assert.equal(new Set(anchors).size, count, 'every anchor is its own');
+  assert.equal(anchors.at(-1), `twin-${count - 1}`);
+
+  const opened = await page.evaluate(() => {
+    document.getElementById('outline-toggle').click();
+    return document.querySelectorAll('#outline-list li').length;
+  });
+  assert.ok(opened > 0 && opened < count, `the outline opens with its first entries (${opened})`);
+  await page.waitForFunction((n) => document.querySelectorAll('#outline-list li').length === n, count, { timeout: 60_000 });
+  const indexes = await page.evaluate(() => [...document.querySelectorAll('#outline-list a')].map((a) => Number(a.dataset.index)));
+  assert.deepEqual(indexes, Array.from({ length: count }, (_, n) => n));
+
+  // Read on far down: the entry that follows is one of the slices built later.
+  await page.evaluate(() => document.querySelectorAll('#document h2')[5000].scrollIntoView());
+  await page.waitForFunction(() => Number(document.querySelector('#outline-list [aria-current]')?.dataset.index) >= 5000);
+  await close();
+});
