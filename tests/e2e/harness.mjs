@@ -3,7 +3,7 @@
 // port, to observe the page and act in it the way a user would.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
@@ -12,7 +12,8 @@ import { tmpdir } from 'node:os';
 import { inflateSync } from 'node:zlib';
 import path from 'node:path';
 
-export const QUILLORY = path.resolve(process.env.QUILLORY_EXECUTABLE ?? 'build/dev/quillory');
+const WINDOWS = process.platform === 'win32';
+export const QUILLORY = path.resolve(process.env.QUILLORY_EXECUTABLE ?? (WINDOWS ? 'build/windows/quillory.exe' : 'build/dev/quillory'));
 export const TITLE_SUFFIX = ' \u2014 Quillory';
 export const APP_HOST = 'app.quillory.invalid';
 
@@ -43,10 +44,11 @@ export function sandboxIn(root) {
   return { root, ...folders, env };
 }
 
-// Each in a process group of its own, so that whatever it started can be stopped with it.
+// Each in a process group of its own, so that whatever it started can be stopped with it. Windows
+// has no process groups to signal; there the tree is stopped by the system's own command.
 export function launch(args, { env, cwd, wrapper = [] }) {
   const line = [...wrapper, QUILLORY, ...args];
-  const child = spawn(line[0], line.slice(1), { env, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  const child = spawn(line[0], line.slice(1), { env, cwd, stdio: ['ignore', 'ignore', 'pipe'], detached: !WINDOWS });
   child.stderrText = '';
   child.stderr.on('data', (chunk) => { child.stderrText += chunk; });
   child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
@@ -58,6 +60,7 @@ export function launch(args, { env, cwd, wrapper = [] }) {
 // their command line.
 function processes(accept) {
   const found = [];
+  if (!existsSync('/proc')) return found;
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     let stat;
@@ -109,7 +112,7 @@ export function stubOpener(box) {
 export async function cleanUp() {
   for (const client of clients.splice(0)) client.close();
   for (const child of started.splice(0)) {
-    if (child.exitCode === null && child.signalCode === null) process.kill(-child.pid, 'SIGKILL');
+    if (child.exitCode === null && child.signalCode === null) stopTree(child.pid);
     await child.exited;
     // The browser ends by itself once its channel closes; whatever is left after that is stopped.
     await ended(() => sessionMembers(child.pid));
@@ -119,6 +122,11 @@ export async function cleanUp() {
     await ended(() => processes((fields, commandLine) => commandLine.includes(root)));
     rmSync(root, { recursive: true, force: true, maxRetries: 5 });
   }
+}
+
+function stopTree(pid) {
+  if (WINDOWS) spawnSync('taskkill', ['/T', '/F', '/PID', String(pid)], { stdio: 'ignore' });
+  else process.kill(-pid, 'SIGKILL');
 }
 
 export async function exitWithin(child, milliseconds) {
