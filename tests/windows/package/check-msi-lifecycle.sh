@@ -20,7 +20,9 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+# Wine's menu builder would copy the Start-menu shortcut and the file classes into this machine's
+# own desktop menus and MIME database; the test stays inside its prefix.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 cleanup() {
   timeout 60 wineserver -k 2>/dev/null || true
   timeout 60 wineserver -w 2>/dev/null || true
@@ -123,5 +125,15 @@ done
 value_holds 'HKCU\Software\Classes\.md' Editor.Markdown /ve || fail "the user's default for .md was lost"
 value_holds 'HKCU\Software\Quillory' dusk /v Theme || fail "the user's settings were removed"
 [[ -f $webview_data/kept.txt ]] || fail "the web view's data were removed"
+# Nothing else of ours anywhere: no file named after the program outside the web view's data, and
+# no registry line that names it outside the settings key.
+left=$(find "$WINEPREFIX/drive_c" -iname '*quillory*' -not -path "$profile/AppData/Local/Quillory*")
+[[ -z $left ]] || fail "files were left: $left"
+for root in HKCU HKLM; do
+  wine_run reg export "$root" "$work/$root.reg" /y >/dev/null 2>&1 || fail "the registry could not be read"
+done
+left=$(iconv -f UTF-16LE -t UTF-8 "$work"/HK*.reg | tr -d '\r' | grep -i quillory |
+       grep -v -x -F -e '[HKEY_CURRENT_USER\Software\Quillory]' -e '"Theme"="dusk"' || true)
+[[ -z $left ]] || fail "registry entries were left: $left"
 
 echo "upgraded from 0.0.1 to $version, started, and removed; settings and web view data kept"
