@@ -49,8 +49,10 @@ entry_value() {
   local root
   for root in HKCU HKLM; do
     reg_query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s |
-      awk -v name="$1" '/^HKEY/ { ours = 0 } $1 == "DisplayName" && $3 == "Quillory" { ours = 1 }
-                        ours && $1 == name { print $3 }'
+      awk -v name="$1" 'function flush() { if (ours && found != "") print found; ours = 0; found = "" }
+                        /^HKEY/ { flush() } END { flush() }
+                        $1 == "DisplayName" && $3 == "Quillory" { ours = 1 }
+                        $1 == name { found = $3 }'
   done
 }
 
