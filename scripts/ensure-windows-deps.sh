@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Installs what cross-building Quillory for Windows and running its unit tests under Wine needs,
-# when it is missing: Debian packages (as root with apt-get; otherwise it prints the one command to
-# run and fails), md4c cross-built from Debian's source into build/windows-deps/md4c, the WebView2
-# SDK restored by dotnet into build/windows-deps/webview2, and a Wine prefix in
-# build/windows-deps/wineprefix. Fast when everything is there.
+# Installs what cross-building Quillory for Windows, packaging it and running its tests under Wine
+# needs, when it is missing: Debian packages (as root with apt-get; otherwise it prints the one
+# command to run and fails), the page's npm packages from the lockfile, md4c cross-built from
+# Debian's source into build/windows-deps/md4c (with its licence), the WebView2 SDK restored by
+# dotnet into build/windows-deps/webview2, and a Wine prefix in build/windows-deps/wineprefix. Fast
+# when everything is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/windows-deps
-webview2_version=1.0.3719.77
+webview2_version=$(<cmake/webview2-sdk-version.txt)
 
 # wine64 holds the 64-bit loader; the wine package only adds the wine command in front of it.
+# wixl and msitools make and read the MSI package; liblnk-utils reads the shortcut it installs.
 packages=(cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix wine wine64 icoutils librsvg2-bin
-          dpkg-dev xvfb googletest python3)
+          dpkg-dev xvfb googletest python3 wixl msitools liblnk-utils)
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for package in "${packages[@]}"; do
   grep -qx "$package" <<<"$installed" || missing+=("$package")
 done
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 
 # Debian's source archives are listed next to its binary archives, under a name of our own, so that
 # `apt-get source` can fetch md4c. Only archives whose path ends in /debian or /debian-security are
@@ -58,8 +62,9 @@ list_debian_sources() {
 }
 
 md4c_prefix=$deps/md4c
+md4c_licence=$md4c_prefix/share/licenses/md4c/LICENSE.md
 need_md4c_source=false
-[[ -f $md4c_prefix/lib/pkgconfig/md4c-html.pc ]] || need_md4c_source=true
+[[ -f $md4c_prefix/lib/pkgconfig/md4c-html.pc && -f $md4c_licence ]] || need_md4c_source=true
 need_source_list=false
 if $need_md4c_source && ! apt-cache showsrc md4c 2>/dev/null | grep -q '^Package: md4c'; then
   need_source_list=true
@@ -128,16 +133,25 @@ if $need_md4c_source; then
     echo "Cross-building md4c failed." >&2
     exit 1
   fi
+  # The packages ship md4c inside the program, so they carry its licence.
+  install -D -m 644 "$source_dir/LICENSE.md" "$md4c_licence"
   rm -rf "$work"
 fi
 
+# The reader page's libraries come from npm, pinned by the same lockfile as the Linux build's.
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+fi
+
 # The WebView2 SDK is a NuGet package; a project of one reference lets dotnet restore it into the
-# build tree. Without it the build leaves out the WebView2 adapter, so a failure here is not fatal.
+# build tree (`nuget install` into the same folder serves as well). Without it the windows preset
+# stops at configure time, unless the WebView2 adapter is turned off with -DQUILLORY_WEBVIEW2=OFF.
 webview2_dir=$deps/webview2
 webview2_header=$webview2_dir/packages/microsoft.web.webview2/$webview2_version/build/native/include/WebView2.h
-if [[ ! -f $webview2_header ]]; then
+nuget_header=$webview2_dir/Microsoft.Web.WebView2.$webview2_version/build/native/include/WebView2.h
+if [[ ! -f $webview2_header && ! -f $nuget_header ]]; then
   if ! command -v dotnet >/dev/null; then
-    echo "dotnet is missing: the WebView2 SDK is not restored and the WebView2 adapter is left out." >&2
+    echo "dotnet is missing: the WebView2 SDK is not restored, so the windows preset will not configure." >&2
   else
     echo "Restoring the WebView2 SDK $webview2_version into $webview2_dir"
     mkdir -p "$webview2_dir/restore"
@@ -155,7 +169,7 @@ EOF
     DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
       timeout 300 dotnet restore "$webview2_dir/restore/WebView2Sdk.csproj" \
         --packages "$webview2_dir/packages" --verbosity quiet ||
-      echo "Restoring the WebView2 SDK failed: the WebView2 adapter is left out of the build." >&2
+      echo "Restoring the WebView2 SDK failed, so the windows preset will not configure." >&2
   fi
 fi
 
