@@ -1,0 +1,212 @@
+#include "tests/windows/standin/PageEvents.h"
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "tests/windows/standin/Report.h"
+#include "tests/windows/standin/StandInObjects.h"
+
+namespace quillory::standin {
+
+namespace {
+
+std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        bytes.push_back(static_cast<char>(std::strtoul(hex.substr(at, 2).c_str(), nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string Base64(const std::vector<unsigned char>& bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t left = bytes.size() - at;
+        const unsigned value = (bytes[at] << 16) | ((left > 1 ? bytes[at + 1] : 0) << 8) | (left > 2 ? bytes[at + 2] : 0);
+        text.push_back(kDigits[(value >> 18) & 63]);
+        text.push_back(kDigits[(value >> 12) & 63]);
+        text.push_back(left > 1 ? kDigits[(value >> 6) & 63] : '=');
+        text.push_back(left > 2 ? kDigits[value & 63] : '=');
+    }
+    return text;
+}
+
+// The whole body, read from its start as the runtime reads a response's stream.
+std::optional<std::vector<unsigned char>> ReadAll(IStream& stream)
+{
+    if (FAILED(stream.Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr))) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    for (;;) {
+        ULONG got = 0;
+        const HRESULT read = stream.Read(buffer, sizeof buffer, &got);
+        if (FAILED(read)) return std::nullopt;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (read == S_FALSE || got == 0) return bytes;
+    }
+}
+
+class MessageArgs : public FakeComObject<MessageArgs> {
+public:
+    explicit MessageArgs(std::optional<std::wstring> message) : text(std::move(message))
+    {
+        Implement(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString,
+                  [](MessageArgs* self, LPWSTR* value) {
+                      if (!self->text) {
+                          *value = nullptr;
+                          return E_INVALIDARG;
+                      }
+                      *value = webview2::testing::TaskMemCopy(self->text->c_str());
+                      return S_OK;
+                  });
+    }
+    std::optional<std::wstring> text;
+};
+
+class ResourceRequest : public FakeComObject<ResourceRequest> {
+public:
+    ResourceRequest(std::wstring address, std::wstring verb) : uri(std::move(address)), method(std::move(verb))
+    {
+        Offer(IID_ICoreWebView2WebResourceRequest);
+        Implement(&ICoreWebView2WebResourceRequest::get_Uri, [](ResourceRequest* self, LPWSTR* value) {
+            *value = webview2::testing::TaskMemCopy(self->uri.c_str());
+            return S_OK;
+        });
+        Implement(&ICoreWebView2WebResourceRequest::get_Method, [](ResourceRequest* self, LPWSTR* value) {
+            *value = webview2::testing::TaskMemCopy(self->method.c_str());
+            return S_OK;
+        });
+    }
+    std::wstring uri;
+    std::wstring method;
+};
+
+class ResourceArgs : public FakeComObject<ResourceArgs> {
+public:
+    explicit ResourceArgs(ResourceRequest& asked) : request(asked)
+    {
+        Implement(&ICoreWebView2WebResourceRequestedEventArgs::get_Request,
+                  [](ResourceArgs* self, ICoreWebView2WebResourceRequest** value) {
+                      *value = self->request.As<ICoreWebView2WebResourceRequest>();
+                      ++self->request.references;
+                      return S_OK;
+                  });
+        Implement(&ICoreWebView2WebResourceRequestedEventArgs::put_Response,
+                  [](ResourceArgs* self, ICoreWebView2WebResourceResponse* value) {
+                      self->response = reinterpret_cast<StandInResponse*>(value);
+                      return S_OK;
+                  });
+    }
+    ResourceRequest& request;
+    StandInResponse* response = nullptr;
+};
+
+class ProcessFailedArgs : public FakeComObject<ProcessFailedArgs> {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND failed) : kind(failed)
+    {
+        Implement(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind,
+                  [](ProcessFailedArgs* self, COREWEBVIEW2_PROCESS_FAILED_KIND* value) {
+                      *value = self->kind;
+                      return S_OK;
+                  });
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+void RaiseMessage(StandInView& view, std::optional<std::wstring> text)
+{
+    if (!view.webMessage) return;
+    MessageArgs args(std::move(text));
+    view.webMessage->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2WebMessageReceivedEventArgs>());
+}
+
+void RaiseResourceRequest(StandInView& view, const std::string& method, const std::string& uri)
+{
+    Report report("response");
+    report.Number("view", view.id).Text("uri", uri).Text("method", method);
+    if (!view.webResource) {
+        report.Null("status").Send();
+        return;
+    }
+    ResourceRequest request(Wide(uri), Wide(method));
+    ResourceArgs args(request);
+    view.webResource->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2WebResourceRequestedEventArgs>());
+    if (args.response == nullptr) {
+        report.Null("status").Send();
+        return;
+    }
+    StandInResponse& response = *args.response;
+    report.Number("status", response.status)
+        .Text("reason", response.reason.c_str())
+        .Text("headers", response.headers.c_str());
+    std::optional<std::vector<unsigned char>> body;
+    if (response.content) body = ReadAll(*response.content.Get());
+    if (body) {
+        report.Text("body", Base64(*body));
+    } else {
+        report.Null("body");
+    }
+    report.Send();
+    // The runtime lets go of the file once it has read it.
+    response.content.Reset();
+}
+
+void RaiseProcessFailed(StandInView& view, int kind)
+{
+    if (!view.processFailed) return;
+    ProcessFailedArgs args(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind));
+    view.processFailed->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2ProcessFailedEventArgs>());
+}
+
+// What a user does to the window, sent as the system sends it.
+void ActOnWindow(HWND window, const std::string& action)
+{
+    if (action == "minimize") ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (action == "restore") ::PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (action == "close") ::PostMessageW(window, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+void RunTestCommand(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    StandInController* controller = CurrentController();
+    if (controller == nullptr) {
+        Report("unanswered").Text("command", verb).Send();
+        return;
+    }
+    StandInView& view = controller->view;
+    if (verb == "message") {
+        std::string hex;
+        words >> hex;
+        RaiseMessage(view, Wide(FromHex(hex)));
+    } else if (verb == "message-object") {
+        RaiseMessage(view, std::nullopt);
+    } else if (verb == "resource") {
+        std::string method;
+        std::string hex;
+        words >> method >> hex;
+        RaiseResourceRequest(view, method, FromHex(hex));
+    } else if (verb == "process-failed") {
+        int kind = 0;
+        words >> kind;
+        RaiseProcessFailed(view, kind);
+    } else if (verb == "window") {
+        std::string action;
+        words >> action;
+        ActOnWindow(controller->parent, action);
+    }
+    // Every command is answered once it has run, so that the test knows its effects are out.
+    Report("done").Text("command", verb).Send();
+}
+
+}  // namespace quillory::standin
