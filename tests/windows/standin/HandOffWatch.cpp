@@ -1,20 +1,18 @@
 #include "tests/windows/standin/HandOffWatch.h"
 
-#include <windows.h>
-
 #include "tests/windows/standin/Report.h"
 
 namespace quillory::standin {
 
 namespace {
 
-HHOOK hook = nullptr;
+HWND watched = nullptr;
+WNDPROC original = nullptr;
 
-LRESULT CALLBACK SeeMessage(int code, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK SeeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message != nullptr && message->message == WM_COPYDATA) {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(message->lParam);
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         std::int64_t paths = 0;
         if (data != nullptr && data->lpData != nullptr) {
             const auto* units = static_cast<const wchar_t*>(data->lpData);
@@ -26,14 +24,17 @@ LRESULT CALLBACK SeeMessage(int code, WPARAM wParam, LPARAM lParam)
             .Number("paths", paths)
             .Send();
     }
-    return ::CallNextHookEx(hook, code, wParam, lParam);
+    return ::CallWindowProcW(original, window, message, wParam, lParam);
 }
 
 }  // namespace
 
-void WatchHandOffs()
+void WatchHandOffs(HWND window)
 {
-    if (hook == nullptr) hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &SeeMessage, nullptr, ::GetCurrentThreadId());
+    if (watched != nullptr || window == nullptr) return;
+    watched = window;
+    original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SeeMessage)));
 }
 
 }  // namespace quillory::standin

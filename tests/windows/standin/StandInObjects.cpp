@@ -1,5 +1,6 @@
 #include "tests/windows/standin/StandInObjects.h"
 
+#include "tests/windows/standin/HandOffWatch.h"
 #include "tests/windows/standin/Report.h"
 #include "tests/windows/standin/UiThread.h"
 
@@ -243,6 +244,7 @@ StandInEnvironment::StandInEnvironment(int environmentId) : id(environmentId)
     Implement(&ICoreWebView2Environment::CreateCoreWebView2Controller,
               [](StandInEnvironment* self, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
                   Report("create-controller").Number("environment", self->id).Send();
+                  WatchHandOffs(parent);
                   PostToUi([parent, completed = ComPtr(handler)] {
                       current = new StandInController(++controllersMade, parent);
                       if (completed) completed->Invoke(S_OK, current->As<ICoreWebView2Controller>());

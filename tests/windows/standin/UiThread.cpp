@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "tests/windows/standin/HandOffWatch.h"
 #include "tests/windows/standin/TestChannel.h"
 
 namespace quillory::standin {
@@ -47,7 +46,6 @@ bool StartUiThread(std::function<void(const std::string&)> onCommand)
                                nullptr);
     if (window == nullptr) return false;
     commandHandler = std::move(onCommand);
-    WatchHandOffs();
     return ConnectTestChannel(window, kCommand);
 }
 
