@@ -33,8 +33,8 @@ void WatchHandOffs(HWND window)
 {
     if (watched != nullptr || window == nullptr) return;
     watched = window;
-    original = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SeeMessage)));
+    original =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SeeMessage)));
 }
 
 }  // namespace quillory::standin

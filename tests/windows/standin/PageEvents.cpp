@@ -27,7 +27,8 @@ std::string Base64(const std::vector<unsigned char>& bytes)
     std::string text;
     for (std::size_t at = 0; at < bytes.size(); at += 3) {
         const std::size_t left = bytes.size() - at;
-        const unsigned value = (bytes[at] << 16) | ((left > 1 ? bytes[at + 1] : 0) << 8) | (left > 2 ? bytes[at + 2] : 0);
+        const unsigned value =
+            (bytes[at] << 16) | ((left > 1 ? bytes[at + 1] : 0) << 8) | (left > 2 ? bytes[at + 2] : 0);
         text.push_back(kDigits[(value >> 18) & 63]);
         text.push_back(kDigits[(value >> 12) & 63]);
         text.push_back(left > 1 ? kDigits[(value >> 6) & 63] : '=');

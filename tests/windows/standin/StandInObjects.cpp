@@ -14,15 +14,13 @@ int controllersMade = 0;
 // What a runtime of the SDK's version offers: every later interface of the view and of its
 // settings, so that the program's optional steps all run.
 const IID* const kViewInterfaces[] = {
-    &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
-    &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,
-    &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
-    &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
-    &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19};
-const IID* const kSettingsInterfaces[] = {&IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2,
-                                          &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
-                                          &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6,
-                                          &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8};
+    &IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,  &IID_ICoreWebView2_5,
+    &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10,
+    &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15,
+    &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19};
+const IID* const kSettingsInterfaces[] = {
+    &IID_ICoreWebView2Settings,  &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+    &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6, &IID_ICoreWebView2Settings7, &IID_ICoreWebView2Settings8};
 
 Report ViewReport(std::string_view call, int viewId)
 {
@@ -44,10 +42,10 @@ HRESULT Keep(StandInView* view, std::string_view event, ComPtr<Handler>& slot, H
 
 }  // namespace
 
-#define QUILLORY_STANDIN_SETTING(Interface, Property)                                        \
-    Implement(&Interface::put_##Property, [](StandInSettings* self, BOOL value) {            \
+#define QUILLORY_STANDIN_SETTING(Interface, Property)                                            \
+    Implement(&Interface::put_##Property, [](StandInSettings* self, BOOL value) {                \
         ViewReport("setting", self->viewId).Text("name", #Property).Flag("value", value).Send(); \
-        return S_OK;                                                                         \
+        return S_OK;                                                                             \
     })
 
 StandInSettings::StandInSettings(int view) : viewId(view)
@@ -117,43 +115,44 @@ StandInView::StandInView(int viewId) : id(viewId), settings(viewId)
                   ViewReport("filter", self->id).Text("uri", uri).Number("context", context).Send();
                   return S_OK;
               });
-    Implement(&ICoreWebView2::add_WebMessageReceived,
-              [](StandInView* self, ICoreWebView2WebMessageReceivedEventHandler* handler,
-                 EventRegistrationToken* token) { return Keep(self, "WebMessageReceived", self->webMessage, handler, token); });
-    Implement(&ICoreWebView2::add_NavigationStarting,
-              [](StandInView* self, ICoreWebView2NavigationStartingEventHandler* handler,
-                 EventRegistrationToken* token) {
-                  return Keep(self, "NavigationStarting", self->navigationStarting, handler, token);
-              });
-    Implement(&ICoreWebView2::add_NewWindowRequested,
-              [](StandInView* self, ICoreWebView2NewWindowRequestedEventHandler* handler,
-                 EventRegistrationToken* token) { return Keep(self, "NewWindowRequested", self->newWindow, handler, token); });
-    Implement(&ICoreWebView2::add_PermissionRequested,
-              [](StandInView* self, ICoreWebView2PermissionRequestedEventHandler* handler,
-                 EventRegistrationToken* token) {
-                  return Keep(self, "PermissionRequested", self->permission, handler, token);
-              });
-    Implement(&ICoreWebView2::add_WebResourceRequested,
-              [](StandInView* self, ICoreWebView2WebResourceRequestedEventHandler* handler,
-                 EventRegistrationToken* token) {
-                  return Keep(self, "WebResourceRequested", self->webResource, handler, token);
-              });
+    Implement(
+        &ICoreWebView2::add_WebMessageReceived,
+        [](StandInView* self, ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) {
+            return Keep(self, "WebMessageReceived", self->webMessage, handler, token);
+        });
+    Implement(
+        &ICoreWebView2::add_NavigationStarting,
+        [](StandInView* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) {
+            return Keep(self, "NavigationStarting", self->navigationStarting, handler, token);
+        });
+    Implement(
+        &ICoreWebView2::add_NewWindowRequested,
+        [](StandInView* self, ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) {
+            return Keep(self, "NewWindowRequested", self->newWindow, handler, token);
+        });
+    Implement(
+        &ICoreWebView2::add_PermissionRequested,
+        [](StandInView* self, ICoreWebView2PermissionRequestedEventHandler* handler, EventRegistrationToken* token) {
+            return Keep(self, "PermissionRequested", self->permission, handler, token);
+        });
+    Implement(
+        &ICoreWebView2::add_WebResourceRequested,
+        [](StandInView* self, ICoreWebView2WebResourceRequestedEventHandler* handler, EventRegistrationToken* token) {
+            return Keep(self, "WebResourceRequested", self->webResource, handler, token);
+        });
     Implement(&ICoreWebView2::add_ProcessFailed,
               [](StandInView* self, ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) {
                   return Keep(self, "ProcessFailed", self->processFailed, handler, token);
               });
     Implement(&ICoreWebView2_4::add_DownloadStarting,
-              [](StandInView* self, ICoreWebView2DownloadStartingEventHandler* handler,
-                 EventRegistrationToken* token) { return Keep(self, "DownloadStarting", self->download, handler, token); });
-    Implement(&ICoreWebView2_3::SetVirtualHostNameToFolderMapping,
-              [](StandInView* self, LPCWSTR host, LPCWSTR folder, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) {
-                  ViewReport("mapping", self->id)
-                      .Text("host", host)
-                      .Text("folder", folder)
-                      .Number("access", access)
-                      .Send();
-                  return S_OK;
+              [](StandInView* self, ICoreWebView2DownloadStartingEventHandler* handler, EventRegistrationToken* token) {
+                  return Keep(self, "DownloadStarting", self->download, handler, token);
               });
+    Implement(&ICoreWebView2_3::SetVirtualHostNameToFolderMapping, [](StandInView* self, LPCWSTR host, LPCWSTR folder,
+                                                                      COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND access) {
+        ViewReport("mapping", self->id).Text("host", host).Text("folder", folder).Number("access", access).Send();
+        return S_OK;
+    });
     Implement(&ICoreWebView2_3::TrySuspend, [](StandInView* self, ICoreWebView2TrySuspendCompletedHandler* handler) {
         ViewReport("suspend", self->id).Send();
         PostToUi([completed = ComPtr(handler)] {
@@ -241,16 +240,17 @@ StandInResponse::StandInResponse(IStream* body, int code, const wchar_t* reasonP
 StandInEnvironment::StandInEnvironment(int environmentId) : id(environmentId)
 {
     Offer(IID_ICoreWebView2Environment);
-    Implement(&ICoreWebView2Environment::CreateCoreWebView2Controller,
-              [](StandInEnvironment* self, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
-                  Report("create-controller").Number("environment", self->id).Send();
-                  WatchHandOffs(parent);
-                  PostToUi([parent, completed = ComPtr(handler)] {
-                      current = new StandInController(++controllersMade, parent);
-                      if (completed) completed->Invoke(S_OK, current->As<ICoreWebView2Controller>());
-                  });
-                  return S_OK;
-              });
+    Implement(
+        &ICoreWebView2Environment::CreateCoreWebView2Controller,
+        [](StandInEnvironment* self, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+            Report("create-controller").Number("environment", self->id).Send();
+            WatchHandOffs(parent);
+            PostToUi([parent, completed = ComPtr(handler)] {
+                current = new StandInController(++controllersMade, parent);
+                if (completed) completed->Invoke(S_OK, current->As<ICoreWebView2Controller>());
+            });
+            return S_OK;
+        });
     Implement(&ICoreWebView2Environment::CreateWebResourceResponse,
               [](StandInEnvironment*, IStream* body, int status, LPCWSTR reason, LPCWSTR headers,
                  ICoreWebView2WebResourceResponse** made) {

@@ -4,7 +4,6 @@
 #include "tests/windows/standin/TestChannel.h"
 // clang-format on
 
-
 #include <cstdlib>
 #include <mutex>
 #include <string>

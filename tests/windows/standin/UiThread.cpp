@@ -42,8 +42,8 @@ bool StartUiThread(std::function<void(const std::string&)> onCommand)
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = kClassName;
     ::RegisterClassExW(&windowClass);
-    window = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                               nullptr);
+    window =
+        ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) return false;
     commandHandler = std::move(onCommand);
     return ConnectTestChannel(window, kCommand);
