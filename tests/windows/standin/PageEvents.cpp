@@ -171,6 +171,12 @@ void ActOnWindow(HWND window, const std::string& action)
     if (action == "minimize") ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (action == "restore") ::PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     if (action == "close") ::PostMessageW(window, WM_CLOSE, 0, 0);
+    if (action == "move") {
+        RECT place{};
+        ::GetWindowRect(window, &place);
+        ::SetWindowPos(window, nullptr, place.left + 16, place.top + 16, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace

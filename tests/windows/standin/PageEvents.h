@@ -8,7 +8,7 @@ namespace quillory::standin {
 // the UI thread, from the loop, as the runtime raises its events.
 
 // Lines: "message <hex of UTF-8>", "message-object", "resource <method> <hex of the URI>",
-// "process-failed <kind>", "window minimize|restore|close".
+// "process-failed <kind>", "window minimize|restore|close|move".
 void RunTestCommand(const std::string& line);
 
 }  // namespace quillory::standin

@@ -182,6 +182,7 @@ export const RENDER_PROCESS_UNRESPONSIVE = 2;
 // The program started as a user starts it, in a process group of its own.
 export function launch(box, args, { cwd } = {}) {
   const env = { ...process.env, QUILLORY_STANDIN_PORT: String(box.channel.port) };
+  delete env.QUILLORY_TEST_DEVTOOLS_PORT;
   const child = spawn('wine', [box.exe, ...args], { env, cwd: cwd ?? box.root, stdio: 'ignore', detached: true });
   child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   started.push(child);

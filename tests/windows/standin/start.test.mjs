@@ -27,12 +27,25 @@ test('a start with two files brings the page up with host, tabs and the last doc
   assert.equal(environment.background, 'FFFAF9F7');
   assert.equal(environment.trackingPrevention, false);
   assert.match(environment.userDataFolder, /\\Quillory\\WebView2$/);
+  assert.equal(environment.arguments,
+    '--disable-background-networking --disable-component-update --disable-sync --no-first-run ' +
+    '--disk-cache-size=1048576 --media-cache-size=1048576 --disable-gpu --disable-software-rasterizer ' +
+    '--enable-features=NetworkServiceInProcess2');
   const { report: navigation } = await runtime.next((r) => r.call === 'navigate', 'the reader page');
   assert.equal(navigation.uri, `https://${APP_HOST}/reader.html?lang=en`);
   const mapping = runtime.calls('mapping')[0];
   assert.equal(mapping.host, APP_HOST);
   assert.equal(mapping.folder, `${windowsPath(box.app)}\\assets`);
   assert.deepEqual(runtime.calls('filter').map((r) => r.uri), ['https://*.docs.quillory.invalid/*']);
+  // Every settings group the runtime offers is set, the later ones included.
+  assert.deepEqual(runtime.calls('setting').map((r) => [r.name, r.value]), [
+    ['IsScriptEnabled', true], ['IsWebMessageEnabled', true], ['AreDefaultScriptDialogsEnabled', false],
+    ['IsStatusBarEnabled', false], ['AreDevToolsEnabled', false], ['AreDefaultContextMenusEnabled', true],
+    ['IsZoomControlEnabled', false], ['IsBuiltInErrorPageEnabled', false], ['AreBrowserAcceleratorKeysEnabled', false],
+    ['IsPasswordAutosaveEnabled', false], ['IsGeneralAutofillEnabled', false], ['IsReputationCheckingRequired', false],
+  ]);
+  assert.deepEqual(runtime.calls('zoom').map((r) => r.value), [1]);
+  assert.deepEqual(runtime.calls('background').map((r) => [r.a, r.r, r.g, r.b]), [[255, 250, 249, 247]]);
   // Nothing reaches a page that has not said it is ready.
   assert.deepEqual(runtime.calls('post'), []);
 

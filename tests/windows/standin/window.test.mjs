@@ -29,7 +29,7 @@ test('a save to the shown file reaches the page as the new document', async () =
   assert.equal(refreshed.html, '<h1>After the save</h1>\n');
 });
 
-test('a minimized window hides and suspends the view and stops watching; a restore undoes it and looks at once', async () => {
+test('a minimized window hides and suspends the view and stops watching; a restore undoes it and the save is picked up', async () => {
   const { file, runtime } = await started('# One\n');
   // The first bounds follow the window's client area, never an empty rectangle.
   const bounds = runtime.calls('bounds').at(-1);
@@ -64,4 +64,15 @@ test('a restore moves the keyboard focus into the view', { todo: 'the program do
   await runtime.window('minimize');
   const restored = await runtime.window('restore');
   await runtime.next((r) => r.call === 'move-focus', 'the focus to move into the view', restored, 5_000);
+});
+
+test('the view takes the keyboard focus at start', { todo: 'the program does not move the focus yet' }, async () => {
+  const { runtime } = await started('# Focus\n');
+  await runtime.next((r) => r.call === 'move-focus', 'the focus to move into the view', 0, 5_000);
+});
+
+test('a move of the window tells the view', { todo: 'the program does not tell the view of a move yet' }, async () => {
+  const { runtime } = await started('# Move\n');
+  const moved = await runtime.window('move');
+  await runtime.next((r) => r.call === 'parent-position', 'the view to hear of the move', moved, 5_000);
 });
