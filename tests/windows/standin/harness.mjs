@@ -61,10 +61,19 @@ async function listen() {
     port: server.address().port,
     connections,
     // The connection of the next program to ask for a view (the `index`th of this sandbox).
+    launches: [],
+    // Now and then a Wine process ends before the program ran at all (it could not reach the Wine
+    // server); a launch that ended with a failure before it asked for a view is tried once more.
     async connection(index, what = `program ${index + 1} to ask for a view`) {
       const deadline = Date.now() + PATIENCE;
+      let retried = false;
       while (connections.length <= index) {
         assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+        const last = this.launches.at(-1);
+        if (last && !retried && last.exitCode !== null && last.exitCode !== 0 && connections.length <= index) {
+          retried = true;
+          last.again();
+        }
         await new Promise((resolve) => {
           const timer = setTimeout(resolve, 200);
           arrived = () => { clearTimeout(timer); resolve(); };
@@ -185,7 +194,13 @@ export function launch(box, args, { cwd } = {}) {
   delete env.QUILLORY_TEST_DEVTOOLS_PORT;
   const child = spawn('wine', [box.exe, ...args], { env, cwd: cwd ?? box.root, stdio: 'ignore', detached: true });
   child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  // The test keeps the first child; its exit becomes the retried launch's.
+  child.again = () => {
+    const next = launch(box, args, { cwd });
+    child.exited = next.exited;
+  };
   started.push(child);
+  box.channel.launches.push(child);
   return child;
 }
 
