@@ -28,14 +28,14 @@ test('a second launch with 130 paths hands them over as 64, 64 and 2, and they o
   await runtime.next((r) => r.call === 'copydata' && r.paths === 2, 'the last hand-off message', from);
   const handOffs = runtime.calls('copydata', from);
   assert.deepEqual(handOffs.map((r) => [r.tag, r.paths]), [[0x51595231, 64], [0x51595231, 64], [0x51595231, 2]]);
-  const { report } = await runtime.next(
+  const { report, index } = await runtime.next(
     (r) => r.call === 'post' && JSON.parse(r.json).type === 'tabs' && JSON.parse(r.json).tabs.length === 131,
     'every handed path in a tab', from);
   const tabs = JSON.parse(report.json).tabs;
   assert.deepEqual(tabs.map((tab) => tab.name), ['first.md', ...names]);
   assert.equal(tabs[1].path, windowsPath(path.join(box.docs, names[0])));
   // The last of them is shown.
-  const shown = await runtime.nextPost('document', from);
+  const shown = await runtime.nextPost('document', index);
   assert.equal(shown.fileName, 'doc129.md');
   assert.equal(box.channel.connections.length, 1, 'the second launch asked for no view of its own');
 });
