@@ -39,3 +39,22 @@ test('a second launch with 130 paths hands them over as 64, 64 and 2, and they o
   assert.equal(shown.fileName, 'doc129.md');
   assert.equal(box.channel.connections.length, 1, 'the second launch asked for no view of its own');
 });
+
+test('a second launch with no paths restores the minimized window, opens nothing and ends with 0', async () => {
+  const box = await sandbox();
+  const first = path.join(box.docs, 'first.md');
+  writeFileSync(first, '# First\n');
+  launch(box, [windowsPath(first)]);
+  const runtime = await box.channel.connection(0);
+  await runtime.pageReady(1);
+  const minimized = await runtime.window('minimize');
+  await runtime.next((r) => r.call === 'suspend', 'the view to be suspended', minimized);
+
+  const from = runtime.reports.length;
+  const second = launch(box, []);
+  assert.deepEqual(await exitWithin(second), { code: 0, signal: null });
+  const { report } = await runtime.next((r) => r.call === 'copydata', 'the empty hand-off', from);
+  assert.deepEqual([report.tag, report.bytes, report.paths], [0x51595231, 0, 0]);
+  await runtime.next((r) => r.call === 'visible' && r.value === true, 'the window to be restored', from);
+  assert.deepEqual(runtime.calls('post', from).map((r) => JSON.parse(r.json).type).filter((type) => type === 'tabs'), []);
+});
