@@ -120,6 +120,94 @@ public:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
+class NavigationArgs : public FakeComObject<NavigationArgs> {
+public:
+    explicit NavigationArgs(std::wstring address) : uri(std::move(address))
+    {
+        Implement(&ICoreWebView2NavigationStartingEventArgs::get_Uri, [](NavigationArgs* self, LPWSTR* value) {
+            *value = webview2::testing::TaskMemCopy(self->uri.c_str());
+            return S_OK;
+        });
+        Implement(&ICoreWebView2NavigationStartingEventArgs::put_Cancel, [](NavigationArgs* self, BOOL value) {
+            self->cancel = value;
+            return S_OK;
+        });
+    }
+    std::wstring uri;
+    BOOL cancel = FALSE;
+};
+
+class NewWindowArgs : public FakeComObject<NewWindowArgs> {
+public:
+    NewWindowArgs()
+    {
+        Implement(&ICoreWebView2NewWindowRequestedEventArgs::get_Uri, [](NewWindowArgs*, LPWSTR* value) {
+            *value = webview2::testing::TaskMemCopy(L"https://example.invalid/");
+            return S_OK;
+        });
+        Implement(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled, [](NewWindowArgs* self, BOOL value) {
+            self->handled = value;
+            return S_OK;
+        });
+    }
+    BOOL handled = FALSE;
+};
+
+class PermissionArgs : public FakeComObject<PermissionArgs> {
+public:
+    explicit PermissionArgs(COREWEBVIEW2_PERMISSION_KIND asked) : kind(asked)
+    {
+        Implement(&ICoreWebView2PermissionRequestedEventArgs::get_PermissionKind,
+                  [](PermissionArgs* self, COREWEBVIEW2_PERMISSION_KIND* value) {
+                      *value = self->kind;
+                      return S_OK;
+                  });
+        Implement(&ICoreWebView2PermissionRequestedEventArgs::put_State,
+                  [](PermissionArgs* self, COREWEBVIEW2_PERMISSION_STATE value) {
+                      self->state = value;
+                      return S_OK;
+                  });
+    }
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
+class DownloadArgs : public FakeComObject<DownloadArgs> {
+public:
+    DownloadArgs()
+    {
+        Implement(&ICoreWebView2DownloadStartingEventArgs::put_Cancel, [](DownloadArgs* self, BOOL value) {
+            self->cancel = value;
+            return S_OK;
+        });
+    }
+    BOOL cancel = FALSE;
+};
+
+void RaiseNewWindow(StandInView& view)
+{
+    if (!view.newWindow) return;
+    NewWindowArgs args;
+    view.newWindow->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2NewWindowRequestedEventArgs>());
+    Report("new-window").Number("view", view.id).Flag("handled", args.handled != FALSE).Send();
+}
+
+void RaisePermission(StandInView& view, int kind)
+{
+    if (!view.permission) return;
+    PermissionArgs args(static_cast<COREWEBVIEW2_PERMISSION_KIND>(kind));
+    view.permission->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2PermissionRequestedEventArgs>());
+    Report("permission").Number("view", view.id).Number("kind", kind).Number("state", args.state).Send();
+}
+
+void RaiseDownload(StandInView& view)
+{
+    if (!view.download) return;
+    DownloadArgs args;
+    view.download->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2DownloadStartingEventArgs>());
+    Report("download").Number("view", view.id).Flag("cancel", args.cancel != FALSE).Send();
+}
+
 void RaiseMessage(StandInView& view, std::optional<std::wstring> text)
 {
     if (!view.webMessage) return;
@@ -181,6 +269,18 @@ void ActOnWindow(HWND window, const std::string& action)
 
 }  // namespace
 
+void RaiseNavigationStarting(StandInView& view, const std::wstring& uri)
+{
+    if (!view.navigationStarting) return;
+    NavigationArgs args(uri);
+    view.navigationStarting->Invoke(view.As<ICoreWebView2>(), args.As<ICoreWebView2NavigationStartingEventArgs>());
+    Report("navigation-starting")
+        .Number("view", view.id)
+        .Text("uri", uri.c_str())
+        .Flag("cancel", args.cancel != FALSE)
+        .Send();
+}
+
 void RunTestCommand(const std::string& line)
 {
     std::istringstream words(line);
@@ -207,6 +307,18 @@ void RunTestCommand(const std::string& line)
         int kind = 0;
         words >> kind;
         RaiseProcessFailed(view, kind);
+    } else if (verb == "navigation") {
+        std::string hex;
+        words >> hex;
+        RaiseNavigationStarting(view, Wide(FromHex(hex)));
+    } else if (verb == "new-window") {
+        RaiseNewWindow(view);
+    } else if (verb == "permission") {
+        int kind = 0;
+        words >> kind;
+        RaisePermission(view, kind);
+    } else if (verb == "download") {
+        RaiseDownload(view);
     } else if (verb == "window") {
         std::string action;
         words >> action;

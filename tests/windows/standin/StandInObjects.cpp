@@ -1,6 +1,7 @@
 #include "tests/windows/standin/StandInObjects.h"
 
 #include "tests/windows/standin/HandOffWatch.h"
+#include "tests/windows/standin/PageEvents.h"
 #include "tests/windows/standin/Report.h"
 #include "tests/windows/standin/UiThread.h"
 
@@ -78,32 +79,7 @@ StandInView::StandInView(int viewId) : id(viewId), settings(viewId)
     // The runtime asks the program about every navigation it starts, its own first one included.
     Implement(&ICoreWebView2::Navigate, [](StandInView* self, LPCWSTR uri) {
         ViewReport("navigate", self->id).Text("uri", uri).Send();
-        PostToUi([self, address = std::wstring(uri)] {
-            if (!self->navigationStarting) return;
-            class Args : public FakeComObject<Args> {
-            public:
-                explicit Args(std::wstring address) : uri(std::move(address))
-                {
-                    Implement(&ICoreWebView2NavigationStartingEventArgs::get_Uri, [](Args* args, LPWSTR* value) {
-                        *value = webview2::testing::TaskMemCopy(args->uri.c_str());
-                        return S_OK;
-                    });
-                    Implement(&ICoreWebView2NavigationStartingEventArgs::put_Cancel, [](Args* args, BOOL value) {
-                        args->cancel = value;
-                        return S_OK;
-                    });
-                }
-                std::wstring uri;
-                BOOL cancel = FALSE;
-            };
-            Args args(address);
-            self->navigationStarting->Invoke(self->As<ICoreWebView2>(),
-                                             args.As<ICoreWebView2NavigationStartingEventArgs>());
-            ViewReport("navigation-starting", self->id)
-                .Text("uri", address.c_str())
-                .Flag("cancel", args.cancel != FALSE)
-                .Send();
-        });
+        PostToUi([self, address = std::wstring(uri)] { RaiseNavigationStarting(*self, address); });
         return S_OK;
     });
     Implement(&ICoreWebView2::PostWebMessageAsJson, [](StandInView* self, LPCWSTR json) {

@@ -167,6 +167,12 @@ class Runtime {
     return { ...report, body: report.body == null ? null : Buffer.from(report.body, 'base64') };
   }
 
+  // The view is about to go to `uri`; whether the program cancelled it.
+  async navigation(uri) {
+    const from = await this.command(`navigation ${Buffer.from(uri, 'utf8').toString('hex')}`);
+    return this.calls('navigation-starting', from)[0].cancel;
+  }
+
   window(action) {
     return this.command(`window ${action}`);
   }
