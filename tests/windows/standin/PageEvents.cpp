@@ -259,6 +259,12 @@ void ActOnWindow(HWND window, const std::string& action)
     if (action == "minimize") ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (action == "restore") ::PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     if (action == "close") ::PostMessageW(window, WM_CLOSE, 0, 0);
+    if (action == "resize") {
+        ::SetWindowPos(window, nullptr, 0, 0, 1000, 760, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client{};
+        ::GetClientRect(window, &client);
+        Report("client").Number("right", client.right).Number("bottom", client.bottom).Send();
+    }
     if (action == "move") {
         RECT place{};
         ::GetWindowRect(window, &place);

@@ -33,6 +33,8 @@ test('a browser failure makes the view again with every tab; the fourth within a
       `view ${view - 1} to be closed`, failed);
     await runtime.next((r) => r.call === 'environment', 'a new environment', closed);
     const from = await runtime.pageReady(view);
+    // Nothing touches a view once its controller is closed.
+    assert.deepEqual(runtime.reports.slice(closed + 1).filter((r) => r.view === view - 1), []);
     const tabs = await runtime.nextPost('tabs', from);
     assert.deepEqual([tabs.active, tabs.tabs.map((tab) => tab.name)], [2, ['one.md', 'two.md']]);
     const document = await runtime.nextPost('document', from);

@@ -29,6 +29,14 @@ test('a save to the shown file reaches the page as the new document', async () =
   assert.equal(refreshed.html, '<h1>After the save</h1>\n');
 });
 
+test('the view fills the client area after a resize', async () => {
+  const { runtime } = await started('# Size\n');
+  const resized = await runtime.window('resize');
+  const client = runtime.calls('client', resized)[0];
+  const bounds = runtime.calls('bounds', resized).at(-1);
+  assert.deepEqual([bounds.left, bounds.top, bounds.right, bounds.bottom], [0, 0, client.right, client.bottom]);
+});
+
 test('a minimized window hides and suspends the view and stops watching; a restore undoes it and the save is picked up', async () => {
   const { file, runtime } = await started('# One\n');
   // The first bounds follow the window's client area, never an empty rectangle.
