@@ -259,6 +259,10 @@ void ActOnWindow(HWND window, const std::string& action)
     if (action == "minimize") ::PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     if (action == "restore") ::PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     if (action == "close") ::PostMessageW(window, WM_CLOSE, 0, 0);
+    // The system asks each top-level window before the session ends and then tells it that it ends.
+    if (action == "end-session" && ::SendMessageW(window, WM_QUERYENDSESSION, 0, 0) != FALSE) {
+        ::SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    }
     if (action == "resize") {
         ::SetWindowPos(window, nullptr, 0, 0, 1000, 760, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         RECT client{};

@@ -10,7 +10,7 @@ class StandInView;
 // the UI thread, from the loop, as the runtime raises its events.
 
 // Lines: "message <hex of UTF-8>", "message-object", "resource <method> <hex of the URI>",
-// "process-failed <kind>", "window minimize|restore|close|move|resize", "navigation <hex of the URI>",
+// "process-failed <kind>", "window minimize|restore|close|move|resize|end-session", "navigation <hex of the URI>",
 // "new-window", "permission <kind>", "download".
 void RunTestCommand(const std::string& line);
 

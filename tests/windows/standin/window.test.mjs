@@ -6,7 +6,7 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
 
-import { cleanUp, launch, sandbox, windowsPath } from './harness.mjs';
+import { cleanUp, exitWithin, launch, sandbox, windowsPath } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -14,11 +14,11 @@ async function started(text) {
   const box = await sandbox();
   const file = path.join(box.docs, 'watched.md');
   writeFileSync(file, text);
-  launch(box, [windowsPath(file)]);
+  const program = launch(box, [windowsPath(file)]);
   const runtime = await box.channel.connection(0);
   const from = await runtime.pageReady(1);
   await runtime.nextPost('document', from);
-  return { file, runtime };
+  return { file, runtime, program };
 }
 
 test('a save to the shown file reaches the page as the new document', async () => {
@@ -83,4 +83,11 @@ test('a move of the window tells the view', { todo: 'the program does not tell t
   const { runtime } = await started('# Move\n');
   const moved = await runtime.window('move');
   await runtime.next((r) => r.call === 'parent-position', 'the view to hear of the move', moved, 5_000);
+});
+
+test('an ending session closes the view and ends the program with 0', { todo: 'the program does not end with the session yet' }, async () => {
+  const { runtime, program } = await started('# Session\n');
+  const ending = await runtime.window('end-session');
+  await runtime.next((r) => r.call === 'close', 'the view to be closed', ending, 5_000);
+  assert.deepEqual(await exitWithin(program, 10_000), { code: 0, signal: null });
 });
