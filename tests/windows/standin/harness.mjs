@@ -4,8 +4,8 @@
 // page and the browser would. Every wait is bounded; every process a test starts is stopped by it.
 
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { closeSync, copyFileSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -219,13 +219,24 @@ export async function exitWithin(child, milliseconds = PATIENCE) {
   return result;
 }
 
-// A Wine tool, such as reg; its output and exit code.
-export function wine(args) {
-  return new Promise((resolve) => {
-    execFile('wine', args, { timeout: PATIENCE, env: process.env }, (error, stdout) => {
-      resolve({ code: error ? (error.code ?? 1) : 0, stdout });
+// A Wine tool, such as reg; its output and exit code. The output goes through a file: a Wine
+// process that finds no Wine server starts one, which inherits its output and would hold a pipe
+// open long after the tool ended.
+export async function wine(args) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'quillory-wine-tool-'));
+  const file = path.join(folder, 'out');
+  const out = openSync(file, 'w');
+  try {
+    const child = spawn('wine', args, { env: process.env, stdio: ['ignore', out, 'ignore'] });
+    const code = await new Promise((resolve) => {
+      const timer = setTimeout(() => child.kill('SIGKILL'), PATIENCE);
+      child.on('exit', (status) => { clearTimeout(timer); resolve(status ?? 1); });
     });
-  });
+    return { code, stdout: readFileSync(file, 'utf8') };
+  } finally {
+    closeSync(out);
+    rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 export async function resetSettings() {
