@@ -51,7 +51,10 @@ export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
   takeLongMarkup(root, parts);
 
   const headings = [...root.querySelectorAll(HEADINGS)];
-  for (const heading of headings) addAnchor(factory, heading, anchors.add(heading));
+  if (headings.length) {
+    const link = anchorLink(factory);
+    for (const heading of headings) addAnchor(heading, anchors.add(heading), link);
+  }
 
   // In document order: the view finds the ones near it by their positions.
   const lazy = [];
@@ -121,6 +124,8 @@ function groupBlocks(factory, root, countElements) {
 const BLOCK_START = '\\n<(?:p|h[1-6]|pre|ul|ol|blockquote|table|hr)[\\s>]';
 const HEADING_START = '\\n<h[1-6][\\s>]';
 const HEADING_TAG = /<h[1-6][\s>]/;
+// Blocks between two headings closer than this are built with them.
+const NEAR_HEADING = 1024;
 const CONTAINER = '<(\\/?)(?:blockquote|ul|ol|table)[\\s>]';
 
 // How deeply containers nest at any place of the markup. The markup is scanned once, as far as
@@ -197,10 +202,17 @@ export function* deferredPieces(html, firstSize, size) {
   let heading = depth.topLevelStart(headingStart, start - 1);
   while (start < html.length) {
     if (heading === start) {
-      const close = html.indexOf('</h', start);
-      let end = close < 0 ? html.length : html.indexOf('>', close) + 1;
-      if (html[end] === '\n') end += 1;
-      yield { markup: html.slice(start, end), eager: true, heading: true };
+      // Headings with little between them are one piece: nothing there is worth a wait, and a
+      // document of hundreds of thousands of headings would otherwise cost a piece each.
+      let end = headingEnd(html, start);
+      let count = 1;
+      for (;;) {
+        heading = depth.topLevelStart(headingStart, end - 1);
+        if (heading < 0 || heading - end > NEAR_HEADING || heading - start > size) break;
+        end = headingEnd(html, heading);
+        count += 1;
+      }
+      yield { markup: html.slice(start, end), eager: true, heading: count === 1 };
       start = end;
       heading = depth.topLevelStart(headingStart, start - 1);
       continue;
@@ -214,16 +226,30 @@ export function* deferredPieces(html, firstSize, size) {
   }
 }
 
-function addAnchor(factory, heading, anchor) {
-  heading.dataset.anchor = anchor;
-  heading.dataset.title = heading.textContent.trim();
+// Where a heading that starts at `start` ends, with its line end.
+function headingEnd(html, start) {
+  const close = html.indexOf('</h', start);
+  let end = close < 0 ? html.length : html.indexOf('>', close) + 1;
+  if (html[end] === '\n') end += 1;
+  return end;
+}
+
+// The "#" link of a heading, cloned for each: a document may have hundreds of thousands.
+function anchorLink(factory) {
   const link = factory.createElement('a');
   link.className = 'heading-anchor';
-  link.href = `#${anchor}`;
   link.dataset.i18nLabel = 'headingLink';
   link.setAttribute('aria-hidden', 'true');
   link.tabIndex = -1;
   link.textContent = '#';
+  return link;
+}
+
+function addAnchor(heading, anchor, prototype) {
+  heading.dataset.anchor = anchor;
+  heading.dataset.title = heading.textContent.trim();
+  const link = prototype.cloneNode(true);
+  link.href = `#${anchor}`;
   heading.prepend(link);
 }
 

@@ -321,14 +321,15 @@ test('a very large document builds its first screen and headings at once, the re
     const split = [...deferredPieces(html, 64, 128)];
     return {
       joined: split.map((piece) => piece.markup).join('') === html,
-      headings: split.filter((piece) => piece.heading).map((piece) => piece.markup),
+      headings: split.filter((piece) => piece.eager && piece.markup.startsWith('<h2')).map((piece) => piece.markup),
       waitingWithHeadings: split.filter((piece) => !piece.eager && /<h\d/.test(piece.markup)).length,
       nestedEager: split.some((piece) => piece.eager && !piece.heading && piece.markup.includes('<h3>Nested')),
       severalWaiting: split.filter((piece) => !piece.eager).length >= 3,
     };
   }, [paragraphs(0, 3), nested]);
   assert.deepEqual(pieces, {
-    joined: true, headings: ['<h2>A</h2>\n', '<h2>B <em>b</em></h2>\n', '<h2>C</h2>\n'], waitingWithHeadings: 0, nestedEager: true, severalWaiting: true,
+    // Headings with nothing between them are one piece.
+    joined: true, headings: ['<h2>A</h2>\n', '<h2>B <em>b</em></h2>\n<h2>C</h2>\n'], waitingWithHeadings: 0, nestedEager: true, severalWaiting: true,
   });
 
   // About 2.4 MB: 480 sections of 40 paragraphs, a heading named twice.
