@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quillory needs on Debian, when it is missing: Debian packages
 # (as root with apt-get; otherwise it prints the one command to run and fails), and the page's npm
-# packages from the lockfile. Fast when everything is there.
+# packages from the lockfile. Fast when everything is there. With the argument "run", only what
+# building and running the program needs, so that a first run does not wait for the test tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The build configures its tests too, so GoogleTest's headers are among what running needs.
 packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtest-dev libgmock-dev
-          libbenchmark-dev nlohmann-json3-dev valgrind chromium xvfb fonts-noto-cjk
-          desktop-file-utils clang-format clang-tidy librsvg2-bin openbox xdotool x11-utils libx11-dev zenity)
-# The fuzz targets: clang with its sanitizer and fuzzer runtimes, and the symbolizer for their reports.
-packages+=(clang libclang-rt-dev llvm)
+          nlohmann-json3-dev chromium fonts-noto-cjk librsvg2-bin libx11-dev)
+if [[ ${1:-} != run ]]; then
+  packages+=(libbenchmark-dev valgrind xvfb desktop-file-utils clang-format clang-tidy openbox xdotool
+             x11-utils zenity)
+  # The fuzz targets: clang with its sanitizer and fuzzer runtimes, and the symbolizer for their reports.
+  packages+=(clang libclang-rt-dev llvm)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -6,9 +6,10 @@ set -euo pipefail
 repository="$(cd "$(dirname "$0")/.." && pwd)"
 (
   cd "$repository"
-  scripts/ensure-deps.sh
+  scripts/ensure-deps.sh run
   cmake --preset dev >/dev/null
-  cmake --build --preset dev >/dev/null
+  # The program and its page only: the tests are built by the test command.
+  cmake --build --preset dev --target quillory >/dev/null
 )
 
 quillory="$repository/build/dev/quillory"
