@@ -112,13 +112,14 @@ void ChromiumWebView::OnContextCreated(const nlohmann::json& params)
     if (hasTitle_) SetDocumentTitle(title_);
 }
 
-// Parts of a message for the old document will never be fetched, and messages waiting for a copy
-// in it will never be delivered: they go with it.
+// Parts of a message for the old document will never be fetched, its waiting requests are gone
+// with it, and messages waiting for a copy in it will never be delivered: they go with it.
 void ChromiumWebView::ForgetContext()
 {
     contextId_ = 0;
     hostMessageParts_.clear();
     partRequests_.clear();
+    handlerRequests_.clear();
     copiesInFlight_ = 0;
     messagesAfterCopy_.clear();
     ++copyGeneration_;

@@ -14,6 +14,7 @@ namespace quillory::chromium {
 namespace {
 
 // A response body travels base64-encoded inside one command; this keeps it far below the limit.
+// Responses are sent one at a time as the channel drains, so this is also about what one holds.
 constexpr std::uint64_t kMaxResponseBodyBytes = 64ull * 1024 * 1024;
 constexpr std::string_view kRefusalHeaders =
     R"([{"name":"X-Content-Type-Options","value":"nosniff"},{"name":"Cache-Control","value":"no-store"}])";
@@ -87,9 +88,10 @@ void ChromiumWebView::OnRequestPaused(const nlohmann::json& params)
     if (const std::u16string* folder = hosts_.FolderFor(parts.host)) {
         return ServeFromFolder(requestId, *folder, method, parts.path);
     }
-    const std::u16string wideUrl = Utf8ToWide(url);
-    if (hosts_.IsFiltered(wideUrl)) return ServeFromHandlers(requestId, wideUrl, method);
-    FailRequest(requestId, "BlockedByClient");
+    std::u16string wideUrl = Utf8ToWide(url);
+    if (!hosts_.IsFiltered(wideUrl)) return FailRequest(requestId, "BlockedByClient");
+    handlerRequests_.push_back({requestId, std::move(wideUrl), method});
+    ServeWaiting();
 }
 
 void ChromiumWebView::ServeFromFolder(const std::string& requestId, std::u16string_view folder,
@@ -106,22 +108,33 @@ void ChromiumWebView::ServeHostMessagePart(const std::string& requestId, const s
     if (part == hostMessageParts_.end()) return FulfilNotFound(requestId);
     partRequests_.emplace_back(requestId, std::move(part->second));
     hostMessageParts_.erase(part);
-    ServeWaitingParts();
+    ServeWaiting();
 }
 
-// One part's command is built only once the commands before it have nearly all been written, and
-// each message is released as soon as its last part is.
-void ChromiumWebView::ServeWaitingParts()
+// One response's command is built only once the commands before it have nearly all been written:
+// a message part, or a handler's response, read only then. Each message is released as soon as its
+// last part is. The loop goes on between two responses, so commands and events keep their turns.
+void ChromiumWebView::ServeWaiting()
 {
     DevToolsPipe& channel = browser_->Channel();
-    while (!partRequests_.empty() && channel.QueuedBytes() < kHostMessagePartBytes) {
-        const auto [requestId, part] = std::move(partRequests_.front());
-        partRequests_.pop_front();
-        Fulfil(requestId, 200, HeadersJson("application/json"), part.message->view().substr(part.offset, part.size));
+    while (channel.QueuedBytes() < kHostMessagePartBytes && state_ != State::Closed) {
+        if (!partRequests_.empty()) {
+            const auto [requestId, part] = std::move(partRequests_.front());
+            partRequests_.pop_front();
+            Fulfil(requestId, 200, HeadersJson("application/json"),
+                   part.message->view().substr(part.offset, part.size));
+        } else if (!handlerRequests_.empty()) {
+            const HandlerRequest request = std::move(handlerRequests_.front());
+            handlerRequests_.pop_front();
+            ServeFromHandlers(request.requestId, request.url, request.method);
+        } else {
+            return;
+        }
     }
-    if (partRequests_.empty() || channel.IsClosed()) return;
+    if (channel.IsClosed() || state_ == State::Closed) return;
+    if (partRequests_.empty() && handlerRequests_.empty()) return;
     channel.WhenQueuedBelow(kHostMessagePartBytes, [weak = weak_from_this()] {
-        if (const auto view = weak.lock(); view != nullptr && view->state_ != State::Closed) view->ServeWaitingParts();
+        if (const auto view = weak.lock(); view != nullptr && view->state_ != State::Closed) view->ServeWaiting();
     });
 }
 

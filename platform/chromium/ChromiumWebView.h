@@ -137,7 +137,7 @@ private:
     void ServeFromFolder(const std::string& requestId, std::u16string_view folder, const std::string& method,
                          const std::string& path);
     void ServeHostMessagePart(const std::string& requestId, const std::string& path);
-    void ServeWaitingParts();
+    void ServeWaiting();
     void ServeFromHandlers(const std::string& requestId, const std::u16string& url, const std::string& method);
     void Fulfil(const std::string& requestId, int status, std::string_view headersJson, std::string_view body);
     void FulfilNotFound(const std::string& requestId);
@@ -193,6 +193,15 @@ private:
     // Requests for parts, answered one after another as the channel drains, so that no more than
     // about one part's command waits in memory at a time.
     std::deque<std::pair<std::string, HostMessagePart>> partRequests_;  // request id, part
+    // Requests for the handlers (pictures of up to 64 MiB each), answered the same way, one at a
+    // time: each response is read and sent whole, so however many pictures a document asks for,
+    // only about one of them is in memory at once.
+    struct HandlerRequest {
+        std::string requestId;
+        std::u16string url;
+        std::string method;
+    };
+    std::deque<HandlerRequest> handlerRequests_;
     std::uint64_t nextHostMessagePart_ = 1;
 
     // Copies on their way to the clipboard, and the messages posted since, which wait for them.
