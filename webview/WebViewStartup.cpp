@@ -102,6 +102,9 @@ HResult QuilloryApp::OnControllerCreated(HResult result, std::shared_ptr<WebView
     UpdateWebViewBounds();
     if (minimized) controller->SetIsVisible(false);
     NavigateToReaderPage();
+    // The window took the keyboard before the view was there; a minimized one hands it over on
+    // restore.
+    if (!minimized) controller->MoveFocus();
     return kOk;
 }
 

@@ -55,6 +55,7 @@ TEST(WebViewStartup, CreatesConfiguresSizesAndNavigatesInOrder)
                            "view.add download-starting",
                            "controller.bounds 0,0 1120x820",
                            "view.navigate https://app.quillory.invalid/reader.html?lang=en",
+                           "controller.moveFocus",
                        }));
     EXPECT_EQ(h.fakes.webViewRuntime.userDataFolder, u"C:\\Users\\Ann\\AppData\\Local\\Quillory\\WebView2");
     EXPECT_FALSE(h.fakes.webViewRuntime.options.enableTrackingPrevention);
@@ -234,6 +235,7 @@ TEST(WebViewStartup, SilentFailuresShowNothingAndLeaveTheWindowEmpty)
                                  "view.add process-failed",
                                  "controller.bounds 0,0 1120x820",
                                  "view.navigate https://app.quillory.invalid/reader.html?lang=en",
+                                 "controller.moveFocus",
                              }));
 }
 
@@ -250,6 +252,7 @@ TEST(WebViewStartup, OptionalSettingGroupsAreSkippedOneByOne)
     EXPECT_FALSE(has("settings.reputation-checking false"));
 }
 
+// A minimized window has nothing to give the keyboard to; its restore does that.
 TEST(WebViewStartup, MinimizedWindowGetsAnInvisibleViewThatStillLoads)
 {
     WebViewHarness h;
