@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,9 +64,14 @@ struct Completions {
     }
 };
 
-// The workers this process started that still run.
+// The workers this process started that still run: copies of this program. Wine counts the
+// system's own services, which the first program of a session starts, among its children too.
 int LiveWorkers()
 {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* slash = std::wcsrchr(path, L'\\');
+    const std::wstring program = slash != nullptr ? slash + 1 : path;
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.get() == INVALID_HANDLE_VALUE) return -1;
     int count = 0;
@@ -73,6 +79,7 @@ int LiveWorkers()
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
         if (entry.th32ParentProcessID != GetCurrentProcessId()) continue;
+        if (_wcsicmp(entry.szExeFile, program.c_str()) != 0) continue;
         const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
         if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) ++count;
     }
@@ -128,12 +135,9 @@ std::uint32_t WaitForever(DocumentBytes, HtmlBuffer&)
     return 0;
 }
 
-std::uint32_t Crash(DocumentBytes, HtmlBuffer&)
-{
-    int* volatile nowhere = nullptr;
-    *nowhere = 1;
-    return 0;
-}
+// An illegal instruction: a write to address 0 does not fault under Wine, which may keep the
+// lowest pages mapped.
+std::uint32_t Crash(DocumentBytes, HtmlBuffer&) { __builtin_trap(); }
 
 // The end comes through the program's own loop, which the completion ends here; the job ran in
 // another process, and the next job finds that worker kept.
@@ -173,7 +177,8 @@ TEST(Win32ProcessRunnerTest, AJobRunsInAWorkerAndItsResultArrivesOnTheLoopsThrea
 }
 
 // The budget is processor time: a job that only waits is never stopped for it. A job that was
-// stopped or crashed reports that and takes its worker with it; the next job gets a new worker.
+// stopped or crashed reports that and takes its worker (the kept one) with it; the next job still
+// runs. (Process ids come back at once here, so a worker is known by a handle kept to it.)
 TEST(Win32ProcessRunnerTest, AJobOverItsBudgetOrThatCrashedIsStoppedAndTheNextRunsInANewWorker)
 {
     struct Case {
@@ -186,6 +191,8 @@ TEST(Win32ProcessRunnerTest, AJobOverItsBudgetOrThatCrashedIsStoppedAndTheNextRu
         Completions before;
         const auto beforeTask = runner.Run(JobOf(&WriteOwnProcessId), 10'000, before.Completion());
         ASSERT_TRUE(PumpUntil([&] { return before.calls > 0; }));
+        const UniqueHandle keptWorker(OpenProcess(SYNCHRONIZE, FALSE, ProcessId(*before.outcome)));
+        ASSERT_TRUE(keptWorker);
 
         Completions stopped;
         const auto stoppedTask = runner.Run(JobOf(scenario.function), 300, stopped.Completion());
@@ -200,7 +207,7 @@ TEST(Win32ProcessRunnerTest, AJobOverItsBudgetOrThatCrashedIsStoppedAndTheNextRu
         const auto afterTask = runner.Run(JobOf(&WriteOwnProcessId), 10'000, after.Completion());
         ASSERT_TRUE(PumpUntil([&] { return after.calls > 0; }));
         ASSERT_TRUE(after.outcome->finished);
-        EXPECT_NE(ProcessId(*after.outcome), ProcessId(*before.outcome));
+        EXPECT_EQ(WaitForSingleObject(keptWorker.get(), 0), WAIT_OBJECT_0) << "the stopped job's worker ended";
         EXPECT_TRUE(PumpUntil([] { return LiveWorkers() == 1; })) << LiveWorkers() << " workers";
         EXPECT_EQ(stopped.calls, 1);
     }
