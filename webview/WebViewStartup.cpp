@@ -100,11 +100,14 @@ HResult QuilloryApp::OnControllerCreated(HResult result, std::shared_ptr<WebView
 
     ConfigureWebView();
     UpdateWebViewBounds();
-    if (minimized) controller->SetIsVisible(false);
-    NavigateToReaderPage();
     // The window took the keyboard before the view was there; a minimized one hands it over on
     // restore.
-    if (!minimized) controller->MoveFocus();
+    if (minimized) {
+        controller->SetIsVisible(false);
+    } else {
+        controller->MoveFocus();
+    }
+    NavigateToReaderPage();
     return kOk;
 }
 

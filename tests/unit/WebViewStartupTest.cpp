@@ -54,8 +54,8 @@ TEST(WebViewStartup, CreatesConfiguresSizesAndNavigatesInOrder)
                            "view.add process-failed",
                            "view.add download-starting",
                            "controller.bounds 0,0 1120x820",
-                           "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                            "controller.moveFocus",
+                           "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                        }));
     EXPECT_EQ(h.fakes.webViewRuntime.userDataFolder, u"C:\\Users\\Ann\\AppData\\Local\\Quillory\\WebView2");
     EXPECT_FALSE(h.fakes.webViewRuntime.options.enableTrackingPrevention);
@@ -234,8 +234,8 @@ TEST(WebViewStartup, SilentFailuresShowNothingAndLeaveTheWindowEmpty)
                                  "view.add web-resource",
                                  "view.add process-failed",
                                  "controller.bounds 0,0 1120x820",
-                                 "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                                  "controller.moveFocus",
+                                 "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                              }));
 }
 
