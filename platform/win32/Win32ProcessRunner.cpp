@@ -16,6 +16,9 @@ constexpr wchar_t kClassName[] = L"QuilloryJobWorkers";
 constexpr UINT kJobEnded = WM_APP + 0x52;
 constexpr UINT_PTR kLimitTimer = 1;
 constexpr UINT kLimitCheckMilliseconds = 100;
+// The reader's own count of a worker's processor time starts when the job is handed over, and
+// takes in the start of a fresh worker; the worker's own, exact, count stops the job first.
+constexpr std::uint64_t kCpuAllowanceMilliseconds = 500;
 
 IsolatedOutcome RunInPlace(IsolatedJob& job)
 {
@@ -247,7 +250,8 @@ void Win32ProcessRunner::State::CheckLimits()
     const ULONGLONG now = GetTickCount64();
     for (const auto& [id, job] : running) {
         const std::uint64_t cpu = job->worker->CpuMilliseconds() - job->cpuAtStart;
-        if (cpu > job->cpuBudgetMilliseconds || now - job->startedAt > job->wallClockMilliseconds) over.push_back(job);
+        const bool overBudget = cpu > job->cpuBudgetMilliseconds + kCpuAllowanceMilliseconds;
+        if (overBudget || now - job->startedAt > job->wallClockMilliseconds) over.push_back(job);
     }
     for (const std::shared_ptr<Job>& job : over) {
         job->worker->Kill();
