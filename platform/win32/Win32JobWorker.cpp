@@ -53,7 +53,8 @@ public:
     InheritedHandles& operator=(const InheritedHandles&) = delete;
     ~InheritedHandles()
     {
-        if (initialized_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+        if (initialized_)
+            DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
     }
 
     LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
@@ -92,8 +93,8 @@ std::unique_ptr<Win32JobWorker> Win32JobWorker::Start(HANDLE jobObject)
     std::u16string commandLine = u"\"" + program + u"\" " + FromWide(kJobWorkerArgument);
     const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW | (inherited.List() ? EXTENDED_STARTUPINFO_PRESENT : 0);
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(WideChars(program), WideChars(commandLine), nullptr, nullptr, TRUE, flags, nullptr,
-                        nullptr, &startup.StartupInfo, &started)) {
+    if (!CreateProcessW(WideChars(program), WideChars(commandLine), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                        &startup.StartupInfo, &started)) {
         return nullptr;
     }
     UniqueHandle process(started.hProcess);

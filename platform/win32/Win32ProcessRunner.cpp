@@ -35,8 +35,9 @@ UniqueHandle MakeJobObject(std::uint64_t memoryBytes)
     UniqueHandle object(CreateJobObjectW(nullptr, nullptr));
     if (!object) return object;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION | JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                              JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                              JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     limits.ProcessMemoryLimit = static_cast<SIZE_T>(memoryBytes);
     SetInformationJobObject(object.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     return object;
@@ -146,7 +147,8 @@ Win32ProcessRunner::Win32ProcessRunner(HINSTANCE instance, Limits limits) : stat
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
     state_->window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (state_->window != nullptr) SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
+    if (state_->window != nullptr)
+        SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
 }
 
 Win32ProcessRunner::~Win32ProcessRunner() = default;

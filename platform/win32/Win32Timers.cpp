@@ -11,8 +11,8 @@ constexpr wchar_t kClassName[] = L"QuilloryTimers";
 
 UINT SystemDelay(std::chrono::milliseconds delay)
 {
-    return static_cast<UINT>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), USER_TIMER_MINIMUM,
-                                                                        USER_TIMER_MAXIMUM));
+    return static_cast<UINT>(
+        std::clamp<std::chrono::milliseconds::rep>(delay.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ protected:
         return registry_.ReadString(u"Theme", 16, theme) ? theme : u"(none)";
     }
 
-    const std::u16string keyPath_ = u"Software\\QuilloryTests\\" + Utf8ToWide(std::to_string(::GetCurrentProcessId()) +
-                                                                             "-deferred");
+    const std::u16string keyPath_ =
+        u"Software\\QuilloryTests\\" + Utf8ToWide(std::to_string(::GetCurrentProcessId()) + "-deferred");
     RegistrySettingsStore registry_{keyPath_};
 };
 
