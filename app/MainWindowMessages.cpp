@@ -95,6 +95,34 @@ WindowAnswer QuilloryApp::HandleWindowMessage(const WindowEvent& event)
 
     case WindowEventKind::RecreateWebView: RecreateWebView(); return Answer();
 
+    // The view is a window of its own inside this one: unless it is handed the keyboard whenever
+    // this window gets it, keys reach the page only after a click into it, and again after every
+    // switch to another program. Taking the focus here replaces the default, which would keep it
+    // on this window; a minimized window has nothing to show it to.
+    case WindowEventKind::Activated:
+        if (!event.active || event.minimized || minimized || controller == nullptr) break;
+        controller->MoveFocus();
+        return Answer();
+
+    case WindowEventKind::FocusReceived:
+        if (controller != nullptr && !minimized) controller->MoveFocus();
+        return Answer();
+
+    // The view places what it draws outside itself (a drop-down list's pop-up) from where it last
+    // heard the window was.
+    case WindowEventKind::Moved:
+        if (controller != nullptr) controller->NotifyParentWindowPositionChanged();
+        return Answer();
+
+    // The process may be ended as soon as this is answered, so what the settings store still holds
+    // back is written now, and the reader closes as it does when its window goes.
+    case WindowEventKind::SessionEnding:
+        instance.settings.Flush();
+        if (hwnd != nullptr) hwnd->StopTimer(Window::kFileWatchTimer);
+        if (controller != nullptr) controller->Close();
+        instance.windowSystem.Quit(0);
+        return Answer();
+
     case WindowEventKind::Other: break;
     }
     WindowAnswer answer;
@@ -115,7 +143,10 @@ void QuilloryApp::SetMinimized(bool requested)
         return;
     }
 
-    if (controller != nullptr) WakeView(*controller, webView.get());
+    if (controller != nullptr) {
+        WakeView(*controller, webView.get());
+        controller->MoveFocus();
+    }
     if (hwnd != nullptr) hwnd->StartTimer(Window::kFileWatchTimer, Window::kFileWatchMilliseconds);
     if (themeChangePending) {
         themeChangePending = false;

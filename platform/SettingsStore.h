@@ -33,6 +33,10 @@ public:
 
     // Opens the store for writing, creating it when needed; null when that fails.
     [[nodiscard]] virtual std::unique_ptr<SettingsWriter> OpenForWriting() = 0;
+
+    // Writes at once whatever a store holds back to write later; a store that writes each save as
+    // it is made has nothing to do.
+    virtual void Flush() {}
 };
 
 }  // namespace quillory

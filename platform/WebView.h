@@ -212,6 +212,11 @@ public:
     virtual void SetIsVisible(bool visible) = 0;
     virtual void SetZoomFactor(double factor) = 0;
     virtual void Close() = 0;
+    // Gives the view the keyboard focus, as the program rather than the user's Tab key does.
+    virtual void MoveFocus() = 0;
+    // Tells the view that its window moved, so that what it draws outside itself (the pop-up of a
+    // drop-down list) opens where the page now is.
+    virtual void NotifyParentWindowPositionChanged() = 0;
 
     virtual WebViewController2* Controller2() { return nullptr; }
 };

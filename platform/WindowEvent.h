@@ -31,12 +31,18 @@ enum class WindowEventKind {
     DpiChanged,        // the window now lies on a display of another DPI
     OpenPendingPaths,  // AppMessage::OpenPendingPaths, posted earlier, arrived
     RecreateWebView,   // AppMessage::RecreateWebView, posted earlier, arrived
+    Activated,         // the window became the active one, or stopped being it
+    FocusReceived,     // the window itself took the keyboard focus
+    Moved,             // the window moved on the screen
+    SessionEnding,     // the user's session ends; the process may be ended once this is answered
     Other,             // anything else; the system's default handling applies
 };
 
 struct WindowEvent {
     WindowEventKind kind = WindowEventKind::Other;
-    bool minimized = false;              // Resized: minimized, rather than restored, maximized or sized
+    bool minimized = false;              // Resized: minimized, rather than restored, maximized or sized;
+                                         // Activated: the window is minimized
+    bool active = false;                 // Activated: it became active, rather than inactive
     std::uint32_t timerId = 0;           // Timer
     WindowRect suggestedRect;            // DpiChanged: where the system suggests the window goes
     const CopyData* copyData = nullptr;  // CopyData: null when the sender gave no structure

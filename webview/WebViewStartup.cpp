@@ -100,7 +100,13 @@ HResult QuilloryApp::OnControllerCreated(HResult result, std::shared_ptr<WebView
 
     ConfigureWebView();
     UpdateWebViewBounds();
-    if (minimized) controller->SetIsVisible(false);
+    // The window took the keyboard before the view was there; a minimized one hands it over on
+    // restore.
+    if (minimized) {
+        controller->SetIsVisible(false);
+    } else {
+        controller->MoveFocus();
+    }
     NavigateToReaderPage();
     return kOk;
 }

@@ -68,6 +68,10 @@ public:
     void SetIsVisible(bool visible) override;
     void SetZoomFactor(double) override {}
     void Close() override;
+    // The window services bring the keyboard back to the page themselves, asking the page whether
+    // it has it (FocusPageUnlessFocused); the browser places its own pop-ups.
+    void MoveFocus() override {}
+    void NotifyParentWindowPositionChanged() override {}
 
     // WebView
     WebViewSettings* Settings() override { return this; }

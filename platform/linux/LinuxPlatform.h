@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DeferredSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/chromium/ChromiumClipboard.h"
 #include "platform/chromium/ChromiumEnvironment.h"
@@ -11,10 +12,10 @@
 #include "platform/chromium/ChromiumWindowSystem.h"
 #include "platform/chromium/EventLoopServices.h"
 #include "platform/linux/WindowedWebViewRuntime.h"
-#include "platform/posix/DeferredSettingsStore.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/ForkedRunner.h"
 #include "platform/posix/JsonSettingsStore.h"
+#include "platform/posix/LoopTimers.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixEnvironment.h"
 #include "platform/posix/PosixFilePicker.h"
@@ -67,7 +68,8 @@ private:
     posix::TerminationSignals signals_;
     // A burst of setting changes is saved once. What still waits is saved as soon as the loop has
     // ended, before the browser is stopped.
-    posix::DeferredSettingsStore settings_{loop_, settingsFile_, std::chrono::milliseconds(200)};
+    posix::LoopTimers timers_{loop_};
+    DeferredSettingsStore settings_{timers_, settingsFile_, std::chrono::milliseconds(200)};
     posix::ForkedRunner renderer_{loop_};
     std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
     posix::EventLoop::Id attachTimer_ = 0;

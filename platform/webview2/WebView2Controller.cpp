@@ -31,6 +31,10 @@ void WebView2Controller::SetZoomFactor(double factor) { controller_->put_ZoomFac
 
 void WebView2Controller::Close() { controller_->Close(); }
 
+void WebView2Controller::MoveFocus() { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
+
+void WebView2Controller::NotifyParentWindowPositionChanged() { controller_->NotifyParentWindowPositionChanged(); }
+
 void WebView2Controller::SetDefaultBackgroundColor(Colour colour)
 {
     if (!controller2_) return;

@@ -17,6 +17,8 @@ public:
     void SetIsVisible(bool visible) override;
     void SetZoomFactor(double factor) override;
     void Close() override;
+    void MoveFocus() override;
+    void NotifyParentWindowPositionChanged() override;
     WebViewController2* Controller2() override { return controller2_ ? this : nullptr; }
 
     void SetDefaultBackgroundColor(Colour colour) override;

@@ -41,6 +41,15 @@ WindowEvent EventForMessage(UINT message, WPARAM wParam, LPARAM lParam, CopyData
         event.kind = WindowEventKind::DpiChanged;
         event.suggestedRect = SuggestedRect(lParam);
         break;
+    case WM_ACTIVATE:
+        event.kind = WindowEventKind::Activated;
+        event.active = LOWORD(wParam) != WA_INACTIVE;
+        event.minimized = HIWORD(wParam) != 0;
+        break;
+    case WM_SETFOCUS: event.kind = WindowEventKind::FocusReceived; break;
+    case WM_MOVE: event.kind = WindowEventKind::Moved; break;
+    // Only a session that really ends; one whose end was called off goes on as before.
+    case WM_ENDSESSION: event.kind = wParam != FALSE ? WindowEventKind::SessionEnding : WindowEventKind::Other; break;
     case kOpenPendingPathsMessage: event.kind = WindowEventKind::OpenPendingPaths; break;
     case kRecreateWebViewMessage: event.kind = WindowEventKind::RecreateWebView; break;
     default: event.kind = WindowEventKind::Other; break;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/win32/ShowCommands.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32JobWorkerMain.h"
 #include "platform/windows/WindowsPlatform.h"
 
 namespace {
@@ -32,9 +34,10 @@ std::vector<std::u16string> CommandLineArguments()
 }  // namespace
 
 // The command line is read again from the system, which keeps argument 0; the text given here
-// lacks it.
+// lacks it. A job worker is told apart first, before anything of the reader is made.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    if (const std::optional<int> exitCode = quillory::win32::RunAsJobWorkerIfAsked()) return *exitCode;
     quillory::windows_platform::WindowsPlatform platform(instance, showCommand);
     return quillory::RunQuillory(platform.Services(), CommandLineArguments(),
                                  quillory::win32::ShowCommandFromSystem(showCommand));

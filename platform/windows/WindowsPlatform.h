@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/DeferredSettingsStore.h"
 #include "platform/Platform.h"
 #include "platform/win32/RegistrySettingsStore.h"
 #include "platform/win32/Win32Clipboard.h"
@@ -10,9 +11,10 @@
 #include "platform/win32/Win32FilePicker.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32LinkOpener.h"
+#include "platform/win32/Win32ProcessRunner.h"
 #include "platform/win32/Win32ProcessSetup.h"
 #include "platform/win32/Win32SingleInstance.h"
-#include "platform/win32/Win32ThreadRunner.h"
+#include "platform/win32/Win32Timers.h"
 #include "platform/win32/Win32UserSystem.h"
 #include "platform/win32/Win32WindowSystem.h"
 
@@ -44,7 +46,11 @@ public:
 
 private:
     win32::Win32FileSystem files_;
-    win32::RegistrySettingsStore settings_;
+    win32::RegistrySettingsStore registry_;
+    win32::Win32Timers timers_;
+    // A burst of setting changes reaches the registry as one save. What still waits is saved when
+    // the session ends and as this goes, after the loop.
+    DeferredSettingsStore settings_;
     win32::Win32Clock clock_;
     win32::Win32Environment environment_;
     win32::Win32UserSystem user_;
@@ -55,7 +61,7 @@ private:
     win32::Win32LinkOpener links_;
     win32::Win32FilePicker picker_;
     InstalledWebViewRuntime runtime_;
-    win32::Win32ThreadRunner renderer_;
+    win32::Win32ProcessRunner renderer_;
     Platform platform_;
 };
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/TextConversion.h"
-#include "platform/posix/DeferredSettingsStore.h"
+#include "platform/DeferredSettingsStore.h"
+#include "platform/posix/LoopTimers.h"
 #include "tests/adapter/LoopRunning.h"
 
 namespace quillory::posix {
@@ -71,7 +72,8 @@ TEST(DeferredSettingsStore, ABurstOfSavesIsOneSaveOfTheLastValuesAfterTheDelay)
     EventLoop loop;
     RecordingStore behind;
     behind.strings["Language"] = "ja";
-    DeferredSettingsStore store(loop, behind, milliseconds(20));
+    LoopTimers timers(loop);
+    DeferredSettingsStore store(timers, behind, milliseconds(20));
     for (std::uint32_t zoom = 1; zoom <= 1000; ++zoom) Save(store, zoom % 2 ? u"dark" : u"light", zoom);
     store.OpenForWriting()->WriteString(u"THEME", u"dusk");
     EXPECT_TRUE(behind.saves.empty());
@@ -103,7 +105,8 @@ TEST(DeferredSettingsStore, WhatWaitsIsSavedByFlushAndWhenTheStoreGoes)
     EventLoop loop;
     RecordingStore behind;
     {
-        DeferredSettingsStore store(loop, behind, std::chrono::hours(1));
+        LoopTimers timers(loop);
+        DeferredSettingsStore store(timers, behind, std::chrono::hours(1));
         Save(store, u"dark", 110);
         store.Flush();
         store.Flush();
@@ -118,7 +121,8 @@ TEST(DeferredSettingsStore, ASaveTheStoreBehindRefusesIsDroppedAndTheNextOneStil
 {
     EventLoop loop;
     RecordingStore behind;
-    DeferredSettingsStore store(loop, behind, milliseconds(1));
+    LoopTimers timers(loop);
+    DeferredSettingsStore store(timers, behind, milliseconds(1));
     behind.writable = false;
     Save(store, u"dark", 110);
     store.Flush();

@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/DeferredSettingsStore.h"
+#include "platform/DeferredSettingsStore.h"
 #include "platform/posix/JsonSettingsStore.h"
+#include "platform/posix/LoopTimers.h"
 #include "platform/posix/PathText.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixEnvironment.h"
@@ -144,7 +145,8 @@ private:
     const std::u16string file_ = WideFromPathBytes((folder_.Path() / "settings.json").string());
     posix::EventLoop loop_;
     posix::JsonSettingsStore fileStore_{file_};
-    posix::DeferredSettingsStore store_{loop_, fileStore_, std::chrono::milliseconds(200)};
+    posix::LoopTimers timers_{loop_};
+    DeferredSettingsStore store_{timers_, fileStore_, std::chrono::milliseconds(200)};
     std::optional<posix::JsonSettingsStore> reopened_;
 };
 

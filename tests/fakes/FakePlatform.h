@@ -65,11 +65,13 @@ public:
     using Value = std::variant<std::u16string, std::uint32_t>;
     std::map<std::u16string, Value> values;  // stored under the name as first written
     bool failOpenForWriting = false;
-    int saves = 0;  // writers opened and closed
+    int saves = 0;    // writers opened and closed
+    int flushes = 0;  // asked to write what it held back
 
     bool ReadString(std::u16string_view name, std::size_t capacityUnits, std::u16string& value) const override;
     bool ReadNumber(std::u16string_view name, std::uint32_t& value) const override;
     std::unique_ptr<SettingsWriter> OpenForWriting() override;
+    void Flush() override { ++flushes; }
 
     const Value* Find(std::u16string_view name) const;
     void Put(std::u16string_view name, Value value);

@@ -108,6 +108,8 @@ public:
     void SetIsVisible(bool visible) override;
     void SetZoomFactor(double factor) override;
     void Close() override { log_.push_back("controller.close"); }
+    void MoveFocus() override { log_.push_back("controller.moveFocus"); }
+    void NotifyParentWindowPositionChanged() override { log_.push_back("controller.notifyPositionChanged"); }
     void SetDefaultBackgroundColor(Colour colour) override;
     WebViewController2* Controller2() override { return has2 ? this : nullptr; }
 

@@ -190,6 +190,64 @@ TEST_F(MainWindow, OpenPendingPathsTakesTheWholeListOnce)
     EXPECT_EQ(h.app.tabs.size(), 3u);
 }
 
+// Keys go to the page whenever the window has them. Activation is answered in full, since the
+// default would take the focus back from the view; one that goes elsewhere, or arrives while the
+// window is minimized (a restore follows and moves it), is left to the system.
+TEST_F(MainWindow, TheViewTakesTheKeyboardWheneverTheWindowGetsIt)
+{
+    struct Case {
+        const char* name;
+        WindowEvent event;
+        bool minimizedBefore;
+        bool moves;
+    };
+    WindowEvent activated = Event(WindowEventKind::Activated);
+    activated.active = true;
+    WindowEvent activatedWhileIconic = activated;
+    activatedWhileIconic.minimized = true;
+    const Case cases[] = {
+        {"activated", activated, false, true},
+        {"deactivated", Event(WindowEventKind::Activated), false, false},
+        {"activated while minimized", activatedWhileIconic, false, false},
+        {"activated before the restore is seen", activated, true, false},
+        {"focus received", Event(WindowEventKind::FocusReceived), false, true},
+        {"focus received while minimized", Event(WindowEventKind::FocusReceived), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.app.minimized = c.minimizedBefore;
+        log.clear();
+        const WindowAnswer answer = Raise(c.event);
+        EXPECT_EQ(log, c.moves ? Calls{"controller.moveFocus"} : Calls{});
+        EXPECT_EQ(answer.useDefault, c.event.kind == WindowEventKind::Activated && !c.moves);
+    }
+
+    h.app.minimized = false;
+    h.app.controller.reset();
+    EXPECT_TRUE(Raise(activated).useDefault);
+    EXPECT_FALSE(Raise(Event(WindowEventKind::FocusReceived)).useDefault);
+}
+
+TEST_F(MainWindow, AMoveIsToldToTheView)
+{
+    EXPECT_EQ(Raise(Event(WindowEventKind::Moved)).result, 0);
+    EXPECT_EQ(log, Calls{"controller.notifyPositionChanged"});
+    h.app.controller.reset();
+    EXPECT_FALSE(Raise(Event(WindowEventKind::Moved)).useDefault);
+}
+
+// The process may be ended once the event is answered: the settings held back are written and
+// the reader closes down as if its window went.
+TEST_F(MainWindow, SessionEndingSavesTheSettingsAndEndsTheLoop)
+{
+    const WindowAnswer answer = Raise(Event(WindowEventKind::SessionEnding));
+    EXPECT_FALSE(answer.useDefault);
+    EXPECT_EQ(h.fakes.settings.flushes, 1);
+    EXPECT_EQ(h.window.calls, Calls{"stop-timer 1"});
+    EXPECT_EQ(log, Calls{"controller.close"});
+    EXPECT_EQ(h.fakes.startLog, Calls{"windows.quit 0"});
+}
+
 TEST_F(MainWindow, RecreateWebViewStartsTheViewAgainAndKeepsTheTabs)
 {
     EXPECT_EQ(Raise(Event(WindowEventKind::RecreateWebView)).result, 0);
@@ -221,7 +279,8 @@ TEST_F(MainWindow, MinimizeRestsTheViewAndRestoreWakesItAndPollsAtOnce)
     Raise(Resized(false));
     EXPECT_FALSE(h.app.minimized);
     EXPECT_EQ(h.window.calls, Calls{"start-timer 1 500"});
-    EXPECT_EQ(log, (Calls{"view.memory normal", "controller.visible true", "controller.bounds 0,0 1120x820"}));
+    EXPECT_EQ(log, (Calls{"view.memory normal", "controller.visible true", "controller.moveFocus",
+                          "controller.bounds 0,0 1120x820"}));
     EXPECT_EQ(Posted(), Calls{kMissingNotice});
 }
 
@@ -246,7 +305,8 @@ TEST_F(MainWindow, MinimizeWithoutOptionalViewGroupsOnlyHidesAndShows)
     controller->view->has19 = false;
     Raise(Resized(true));
     Raise(Resized(false));
-    EXPECT_EQ(log, (Calls{"controller.visible false", "controller.visible true", "controller.bounds 0,0 1120x820"}));
+    EXPECT_EQ(log, (Calls{"controller.visible false", "controller.visible true", "controller.moveFocus",
+                          "controller.bounds 0,0 1120x820"}));
 }
 
 TEST_F(MainWindow, RestoreWithoutAViewStillStartsTheTimerAndPolls)

@@ -54,6 +54,7 @@ TEST(WebViewStartup, CreatesConfiguresSizesAndNavigatesInOrder)
                            "view.add process-failed",
                            "view.add download-starting",
                            "controller.bounds 0,0 1120x820",
+                           "controller.moveFocus",
                            "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                        }));
     EXPECT_EQ(h.fakes.webViewRuntime.userDataFolder, u"C:\\Users\\Ann\\AppData\\Local\\Quillory\\WebView2");
@@ -233,6 +234,7 @@ TEST(WebViewStartup, SilentFailuresShowNothingAndLeaveTheWindowEmpty)
                                  "view.add web-resource",
                                  "view.add process-failed",
                                  "controller.bounds 0,0 1120x820",
+                                 "controller.moveFocus",
                                  "view.navigate https://app.quillory.invalid/reader.html?lang=en",
                              }));
 }
@@ -250,6 +252,7 @@ TEST(WebViewStartup, OptionalSettingGroupsAreSkippedOneByOne)
     EXPECT_FALSE(has("settings.reputation-checking false"));
 }
 
+// A minimized window has nothing to give the keyboard to; its restore does that.
 TEST(WebViewStartup, MinimizedWindowGetsAnInvisibleViewThatStillLoads)
 {
     WebViewHarness h;

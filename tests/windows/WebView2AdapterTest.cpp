@@ -203,12 +203,20 @@ TEST(WebView2View, ProcessFailureKinds)
     EXPECT_EQ(seen, expected);
 }
 
-TEST(WebView2Controller, PlacesTheViewAndPaintsItsBackground)
+// The focus is moved as the program moves it: a "next" or "previous" reason would put it on the
+// page's first or last element rather than where the reader left it.
+TEST(WebView2Controller, PlacesTheViewPaintsItsBackgroundAndPassesFocusAndMoves)
 {
     ViewFixture fixture(true);
     const std::shared_ptr<WebViewController> controller = fixture.Controller();
     controller->SetBounds({0, 0, 1120, 820});
     controller->Controller2()->SetDefaultBackgroundColor({250, 249, 247, 255});
+    controller->MoveFocus();
+    controller->NotifyParentWindowPositionChanged();
+
+    EXPECT_EQ(fixture.controller.focusMoves,
+              std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON>{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+    EXPECT_EQ(fixture.controller.positionNotices, 1);
 
     ASSERT_TRUE(fixture.controller.bounds.has_value());
     EXPECT_EQ(fixture.controller.bounds->right, 1120);

@@ -97,6 +97,14 @@ FakeController::FakeController(FakeView& shown, bool second) : view(shown)
         ++self->closed;
         return S_OK;
     });
+    Implement(&ICoreWebView2Controller::MoveFocus, [](FakeController* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+        self->focusMoves.push_back(reason);
+        return S_OK;
+    });
+    Implement(&ICoreWebView2Controller::NotifyParentWindowPositionChanged, [](FakeController* self) {
+        ++self->positionNotices;
+        return S_OK;
+    });
     Implement(&ICoreWebView2Controller2::put_DefaultBackgroundColor,
               [](FakeController* self, COREWEBVIEW2_COLOR colour) {
                   self->background = colour;

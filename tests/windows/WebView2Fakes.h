@@ -47,6 +47,8 @@ public:
     std::optional<RECT> bounds;
     std::optional<COREWEBVIEW2_COLOR> background;
     int closed = 0;
+    std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focusMoves;
+    int positionNotices = 0;
 };
 
 class FakeResponse : public FakeComObject<FakeResponse> {};

@@ -155,6 +155,46 @@ TEST_F(Win32WindowTest, MinimizesRestoresAndMoves)
     DestroyWindow(Handle());
 }
 
+// Activation carries whether the window became active and whether it is minimized; only a
+// session that really ends is reported, one whose end was called off is not.
+TEST_F(Win32WindowTest, ReportsActivationFocusMovesAndTheEndOfTheSession)
+{
+    ASSERT_NE(Create(), nullptr);
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        WindowEventKind kind;
+        bool active;
+        bool minimized;
+    };
+    const Case cases[] = {
+        {"activated", WM_ACTIVATE, WA_ACTIVE, WindowEventKind::Activated, true, false},
+        {"activated by a click", WM_ACTIVATE, WA_CLICKACTIVE, WindowEventKind::Activated, true, false},
+        {"activated while minimized", WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), WindowEventKind::Activated, true, true},
+        {"deactivated", WM_ACTIVATE, WA_INACTIVE, WindowEventKind::Activated, false, false},
+        {"focus", WM_SETFOCUS, 0, WindowEventKind::FocusReceived, false, false},
+        {"moved", WM_MOVE, 0, WindowEventKind::Moved, false, false},
+        {"session ends", WM_ENDSESSION, TRUE, WindowEventKind::SessionEnding, false, false},
+        {"session goes on", WM_ENDSESSION, FALSE, WindowEventKind::Other, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t mark = events_.size();
+        SendMessageW(Handle(), c.message, c.wParam, 0);
+        ASSERT_EQ(events_.size(), mark + 1);
+        EXPECT_EQ(events_[mark].kind, c.kind);
+        EXPECT_EQ(events_[mark].active, c.active);
+        EXPECT_EQ(events_[mark].minimized, c.minimized);
+    }
+
+    const std::size_t mark = events_.size();
+    SetWindowPos(Handle(), nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const std::vector<WindowEventKind> kinds = KindsAfter(mark);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), WindowEventKind::Moved), kinds.end());
+    DestroyWindow(Handle());
+}
+
 // The box is modal: its own loop runs the window's timer, which finds the box and presses OK.
 TEST_F(Win32WindowTest, MessageBoxIsAnErrorBoxOwnedByTheWindow)
 {

@@ -1,11 +1,11 @@
-#include "platform/posix/DeferredSettingsStore.h"
+#include "platform/DeferredSettingsStore.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "base/CaseMapping.h"
 
-namespace quillory::posix {
+namespace quillory {
 
 namespace {
 
@@ -37,8 +37,8 @@ private:
 
 }  // namespace
 
-DeferredSettingsStore::DeferredSettingsStore(EventLoop& loop, SettingsStore& store, std::chrono::milliseconds delay)
-    : loop_(loop), store_(store), delay_(delay)
+DeferredSettingsStore::DeferredSettingsStore(Timers& timers, SettingsStore& store, std::chrono::milliseconds delay)
+    : timers_(timers), store_(store), delay_(delay)
 {
 }
 
@@ -86,19 +86,18 @@ void DeferredSettingsStore::Put(Value value)
     } else {
         waiting_.push_back(std::move(value));
     }
-    if (timer_ == 0)
-        timer_ = loop_.AddTimer(delay_, false, [this] {
-            timer_ = 0;
-            Flush();
-        });
+    if (timer_ != 0) return;
+    timer_ = timers_.After(delay_, [this] {
+        timer_ = 0;
+        Flush();
+    });
 }
 
 // One save of everything that waits. A store that cannot be opened loses this save, as a save
 // made at once would have been lost.
 void DeferredSettingsStore::Flush()
 {
-    if (timer_ != 0) loop_.CancelTimer(timer_);
-    timer_ = 0;
+    timers_.Cancel(std::exchange(timer_, 0));
     if (waiting_.empty()) return;
     const std::vector<Value> values = std::exchange(waiting_, {});
     const std::unique_ptr<SettingsWriter> writer = store_.OpenForWriting();
@@ -112,4 +111,4 @@ void DeferredSettingsStore::Flush()
     }
 }
 
-}  // namespace quillory::posix
+}  // namespace quillory
