@@ -143,6 +143,12 @@ void QuilloryApp::FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome)
 
 void QuilloryApp::FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStamp& stamp, LoadedDocument& document)
 {
+    if (document.ok && tab.pageFailedStamp.valid && tab.pageFailedStamp.SameFileVersion(stamp)) {
+        document.ok = false;
+        document.message = kPageFailedError;
+    } else if (document.ok) {
+        tab.pageFailedStamp = {};
+    }
     if (!document.ok && isRefresh) {
         SendStatus(kRefreshFailed, kWarningTone);
         return;

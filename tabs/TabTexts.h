@@ -16,6 +16,9 @@ inline constexpr std::u16string_view kRefreshFailed =
 inline constexpr std::u16string_view kRefreshRefused =
     u"Quillory could not render the new version of this file in time. Keeping the last complete view until the "
     u"file changes again.";
+inline constexpr std::u16string_view kPageFailedError =
+    u"Quillory could not show this document: the page stopped twice while showing it. It is tried again when the "
+    u"file changes.";
 inline constexpr std::u16string_view kFileMissing =
     u"The file was moved or deleted. The last complete view is still shown.";
 
