@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev valgrind chromium xvfb fonts-noto-cjk
-          desktop-file-utils clang-format clang-tidy librsvg2-bin openbox xdotool x11-utils libx11-dev zenity)
+          desktop-file-utils clang-format clang-tidy librsvg2-bin openbox xdotool x11-utils libx11-dev libxres-dev zenity)
 # The fuzz targets: clang with its sanitizer and fuzzer runtimes, and the symbolizer for their reports.
 packages+=(clang libclang-rt-dev llvm)
 missing=()
