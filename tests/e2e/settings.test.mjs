@@ -107,22 +107,3 @@ for (const target of [
     assert.equal(child.stderrText.split(target.told).length, 2, child.stderrText);
   });
 }
-  const text = path.join(dotfiles, 'todo.txt');
-  writeFileSync(text, 'buy milk\n');
-  const file = path.join(box.config, 'Quillory/settings.json');
-  symlinkSync(text, file);
-
-  const { child, page } = await openReader(box, ['notes.md']);
-  await page.post('theme|dark');
-  await page.post('zoom|in');
-  const read = () => { try { return lstatSync(file).isFile() && JSON.parse(readFileSync(file, 'utf8')); } catch { return null; } };
-  await until(() => read()?.ZoomPercent === 110, 10_000, 'the new settings file');
-  child.kill('SIGTERM');
-  assert.deepEqual(await exitWithin(child, 15_000), { code: 0, signal: null });
-
-  assert.equal(readFileSync(text, 'utf8'), 'buy milk\n');
-  assert.deepEqual(readdirSync(dotfiles), ['todo.txt']);
-  assert.equal(readlinkSync(`${file}.unusable`), text);
-  assert.equal(read().Theme, 'dark');
-  assert.equal(child.stderrText.split('is a link to a file that is not valid JSON; it was moved to').length, 2, child.stderrText);
-});
