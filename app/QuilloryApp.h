@@ -89,6 +89,7 @@ public:
     HResult OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created);
     HResult OnControllerCreated(HResult result, std::shared_ptr<WebViewController> created);
     void HandleProcessFailed(ProcessFailedArgs& args);
+    void NoteDocumentOnFailedPage();
     void ServeDocumentResource(WebResourceRequestedArgs& args);
 
     // Commands carried out for the page: copying source, following links, the file picker.
@@ -120,6 +121,9 @@ public:
     bool themeChangePending = false;
     std::uint64_t failureWindowStart = 0;
     std::uint32_t failureCount = 0;
+    // The document on screen when the page's renderer last failed: tab (0 = none) and version.
+    std::uint32_t pageFailureTabId = 0;
+    FileStamp pageFailureStamp;
     Theme theme = Theme::System;
     double zoomFactor = 1.0;
     TextWidth textWidth = TextWidth::Narrow;

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # The build configures its tests too, so GoogleTest's headers are among what running needs.
 packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtest-dev libgmock-dev
-          nlohmann-json3-dev chromium fonts-noto-cjk librsvg2-bin libx11-dev)
+          nlohmann-json3-dev chromium fonts-noto-cjk librsvg2-bin libx11-dev libxres-dev)
 if [[ ${1:-} != run ]]; then
   packages+=(libbenchmark-dev valgrind xvfb desktop-file-utils clang-format clang-tidy openbox xdotool
              x11-utils zenity)

@@ -35,7 +35,9 @@ void QuilloryApp::PollActiveTab()
     }
     tab->missingNoticeShown = false;
 
-    if (tab->shownStamp.valid && tab->shownStamp.SameFileVersion(stamp)) {
+    // The version on screen, or one whose render was refused: nothing to load until it changes.
+    const bool refused = tab->refusedStamp.valid && tab->refusedStamp.SameFileVersion(stamp);
+    if (refused || (tab->shownStamp.valid && tab->shownStamp.SameFileVersion(stamp))) {
         tab->pendingStamp.valid = false;
         return;
     }

@@ -128,13 +128,27 @@ void QuilloryApp::FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome)
     DocumentTab* tab = FindTab(load.tabId);
     if (tab == nullptr || tab->id != activeTabId) return;
 
+    // A render that did not finish ran past its budget (or crashed): the same bytes would do so
+    // again, so a refresh remembers the version instead of trying it on every other poll.
+    const bool refused = !outcome.finished;
     TakeRenderedDocument(load.document, RenderResultOf(std::move(outcome)));
-    FinishLoadTab(*tab, load.isRefresh, load.stamp, load.document);
+    if (refused && load.isRefresh) {
+        tab->refusedStamp = load.stamp;
+        SendStatus(kRefreshRefused, kWarningTone);
+    } else {
+        FinishLoadTab(*tab, load.isRefresh, load.stamp, load.document);
+    }
     if (!load.noticeAfterLoad.empty()) SendStatus(load.noticeAfterLoad, kWarningTone);
 }
 
 void QuilloryApp::FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStamp& stamp, LoadedDocument& document)
 {
+    if (document.ok && tab.pageFailedStamp.valid && tab.pageFailedStamp.SameFileVersion(stamp)) {
+        document.ok = false;
+        document.message = kPageFailedError;
+    } else if (document.ok) {
+        tab.pageFailedStamp = {};
+    }
     if (!document.ok && isRefresh) {
         SendStatus(kRefreshFailed, kWarningTone);
         return;
@@ -145,6 +159,7 @@ void QuilloryApp::FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStam
     tab.name = std::move(document.name);
     tab.documentShown = document.ok;
     tab.shownStamp = stamp;
+    tab.refusedStamp = {};
     tab.missingNoticeShown = false;
     UpdateWindowTitle();
 

@@ -1,4 +1,5 @@
 #include "app/QuilloryApp.h"
+#include "tabs/FileStamp.h"
 
 namespace quillory {
 
@@ -25,11 +26,32 @@ void QuilloryApp::HandleProcessFailed(ProcessFailedArgs& args)
     if (++failureCount > kFailuresHandledPerWindow) return;
 
     if (kind == ProcessFailedKind::RenderProcessExited) {
+        NoteDocumentOnFailedPage();
         NavigateToReaderPage();
         return;
     }
     // The runtime is inside its own callback here: the view is torn down later, from the loop.
     if (hwnd != nullptr) hwnd->Post(AppMessage::RecreateWebView);
+}
+
+// A document that makes the page's renderer fail (a diagram that grows past memory) would do so
+// each time the page comes back with it. When the renderer fails twice in a row on the same
+// version of the active tab's document, that version is shown as an error instead, and the page
+// comes back for the other tabs.
+void QuilloryApp::NoteDocumentOnFailedPage()
+{
+    DocumentTab* tab = FindTab(activeTabId);
+    if (tab == nullptr || !tab->documentShown || !tab->shownStamp.valid) {
+        pageFailureTabId = 0;
+        return;
+    }
+    if (pageFailureTabId == tab->id && pageFailureStamp.SameFileVersion(tab->shownStamp)) {
+        tab->pageFailedStamp = tab->shownStamp;
+        pageFailureTabId = 0;
+        return;
+    }
+    pageFailureTabId = tab->id;
+    pageFailureStamp = tab->shownStamp;
 }
 
 // The tabs and the active tab survive; the folder registrations do not, so the new view reaches

@@ -3,12 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
 #include "platform/chromium/JsonText.h"
 #include "platform/posix/AtomicFile.h"
@@ -28,23 +33,46 @@ bool IsPlainPath(std::string_view path)
     return std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < 0x7f && c != '"' && c != '\\'; });
 }
 
-// A process that ended while the page was reading leaves its file behind; the next one to write
-// removes the files of processes that are gone. A file whose process id has been taken again stays
-// until that process has gone too.
-void RemoveLeftFiles(const std::string& folder)
+// When the process started, in seconds since the epoch; 0 when that cannot be told.
+std::time_t ProcessStartTime(pid_t pid)
 {
-    DIR* entries = ::opendir(folder.c_str());
-    if (entries == nullptr) return;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(kNamePrefix)) continue;
-        const std::string_view rest = name.substr(kNamePrefix.size());
-        pid_t owner = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
-        if (error != std::errc() || owner <= 0 || end == rest.data() + rest.size() || *end != '-') continue;
-        if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    // The 22nd field, counted from the state that follows the name as the 3rd, is the start in
+    // clock ticks after boot.
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index) {
     }
-    ::closedir(entries);
+    unsigned long long ticks = 0;
+    if (std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc()) return 0;
+    std::ifstream system("/proc/stat");
+    for (std::string name; system >> name;) {
+        if (name != "btime") {
+            system.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        long long boot = 0;
+        const long perSecond = ::sysconf(_SC_CLK_TCK);
+        if (!(system >> boot) || perSecond <= 0) return 0;
+        return static_cast<std::time_t>(boot +
+                                        static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond)));
+    }
+    return 0;
+}
+
+// The file's writer is gone when no process has its id, or when the one that has it now started
+// after the file was last written (the id was given again).
+bool WriterHasEnded(int folder, const char* name, pid_t owner)
+{
+    if (::kill(owner, 0) != 0 && errno != EPERM) return errno == ESRCH;
+    struct stat file {};
+    if (::fstatat(folder, name, &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const std::time_t started = ProcessStartTime(owner);
+    return started != 0 && started > file.st_mtime + 1;
 }
 
 // Written in slices, each cut before the start of a character, so that the escaped copy never
@@ -68,12 +96,32 @@ bool WriteAsAscii(int fd, std::string_view json)
 
 }  // namespace
 
+void HostMessageFile::RemoveLeftFiles()
+{
+    const std::optional<std::string> folder = posix::UserRuntimeFolder();
+    if (!folder) return;
+    DIR* entries = ::opendir(folder->c_str());
+    if (entries == nullptr) return;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kNamePrefix)) continue;
+        const std::string_view rest = name.substr(kNamePrefix.size());
+        pid_t owner = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+        if (error != std::errc() || owner <= 0 || end == rest.data() + rest.size() || *end != '-') continue;
+        if (owner != ::getpid() && WriterHasEnded(::dirfd(entries), entry->d_name, owner)) {
+            ::unlinkat(::dirfd(entries), entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
 std::unique_ptr<HostMessageFile> HostMessageFile::Write(std::string_view json)
 {
     static std::atomic<unsigned long> counter{0};
     const std::optional<std::string> folder = posix::UserRuntimeFolder();
     if (!folder || !IsPlainPath(*folder)) return nullptr;
-    RemoveLeftFiles(*folder);
+    RemoveLeftFiles();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string path = *folder + "/" + std::string(kNamePrefix) + std::to_string(::getpid()) + "-" +
                            std::to_string(counter.fetch_add(1)) + ".json";

@@ -17,6 +17,11 @@ public:
     // not pass unchanged through the channel.
     static std::unique_ptr<HostMessageFile> Write(std::string_view json);
 
+    // Removes the files that processes which have ended left in the private folder (one killed
+    // while the page read its message leaves a copy of the document there). Done at the start and
+    // before each write.
+    static void RemoveLeftFiles();
+
     HostMessageFile(const HostMessageFile&) = delete;
     HostMessageFile& operator=(const HostMessageFile&) = delete;
     ~HostMessageFile();

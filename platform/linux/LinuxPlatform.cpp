@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/chromium/HostMessageFile.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/posix/PathText.h"
 
@@ -20,6 +21,8 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
       platform_{files_, settings_, clock_,   environment_,    user_,    runtime_,      clipboard_,
                 links_, picker_,   windows_, singleInstance_, process_, LinuxWording()}
 {
+    // A reader killed while its page read a large message left a copy of the document behind.
+    chromium::HostMessageFile::RemoveLeftFiles();
     platform_.isolatedRunner = &renderer_;
     if (options.screenshotFile) {
         screenshot_ =

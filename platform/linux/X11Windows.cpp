@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -126,6 +127,27 @@ std::optional<pid_t> ProcessOf(Display* display, Window window)
     return static_cast<pid_t>(pid[0]);
 }
 
+// The process of the client that made the window, as the X server knows it from that client's
+// connection. _NET_WM_PID and the class are only what a client wrote, and any client may write
+// them on any window of its own; nothing when the server cannot tell.
+std::optional<pid_t> CreatorOf(Display* display, Window window)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (::XResQueryExtension(display, &eventBase, &errorBase) == 0) return std::nullopt;
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    if (::XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return std::nullopt;
+    std::optional<pid_t> creator;
+    for (long i = 0; i < count; ++i) {
+        const pid_t pid = ::XResGetClientPid(&values[i]);
+        if (pid > 0) creator = pid;
+    }
+    ::XResClientIdsDestroy(count, values);
+    return creator;
+}
+
 }  // namespace
 
 std::optional<unsigned long> BrowserWindowOnX11()
@@ -135,7 +157,7 @@ std::optional<unsigned long> BrowserWindowOnX11()
     if (display == nullptr) return std::nullopt;
     for (const Window window : TopLevelWindows(display, DefaultRootWindow(display))) {
         if (!HasReaderClass(display, window)) continue;
-        const std::optional<pid_t> pid = ProcessOf(display, window);
+        const std::optional<pid_t> pid = CreatorOf(display, window);
         if (pid && DescendsFromThisProcess(*pid)) return window;
     }
     return std::nullopt;

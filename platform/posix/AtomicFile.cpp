@@ -60,12 +60,4 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents)
     return true;
 }
 
-// Written from the start and cut to length afterwards, so the file is never shorter than what is
-// written until the end, and flushed before it counts as saved.
-bool RewriteOpenFile(int fd, std::string_view contents)
-{
-    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, contents)) return false;
-    return ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
-}
-
 }  // namespace quillory::posix

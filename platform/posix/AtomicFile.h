@@ -14,9 +14,4 @@ bool WriteAll(int fd, std::string_view contents);
 // is ever written. False, with the old file untouched and nothing left behind, on failure.
 bool ReplaceFileContents(const std::string& path, std::string_view contents);
 
-// Replaces the contents of a regular file open for writing where it is: for a file that must stay
-// the same file (the target of a link that a user keeps elsewhere). Unlike ReplaceFileContents it
-// is not atomic: an interruption half-way leaves a mixture of old and new.
-bool RewriteOpenFile(int fd, std::string_view contents);
-
 }  // namespace quillory::posix

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,6 +13,9 @@ namespace {
 // Long enough that a burst of loads, each abandoning the last, forks on demand rather than here.
 constexpr std::chrono::milliseconds kReplaceDelay{500};
 constexpr std::chrono::milliseconds kReleaseDelay{2000};
+// A job waits on the clock this many times its processor budget: room for a machine busy with
+// other work, while a worker that gets no time at all still ends the job.
+constexpr std::uint64_t kWallClockPerCpuTime = 3;
 
 IsolatedOutcome RunInPlace(IsolatedJob& job)
 {
@@ -26,10 +30,15 @@ class FinishedTask final : public IsolatedTask {};
 
 class WorkerTask final : public IsolatedTask {
 public:
-    WorkerTask(ForkedRunner& runner, EventLoop& loop, std::unique_ptr<JobWorker> worker, IsolatedCompletion done)
+    WorkerTask(ForkedRunner& runner, EventLoop& loop, std::unique_ptr<JobWorker> worker, IsolatedCompletion done,
+               std::chrono::milliseconds wallClockLimit)
         : runner_(runner), loop_(loop), worker_(std::move(worker)), done_(std::move(done))
     {
         watch_ = loop_.Watch(worker_->Channel(), POLLIN, [this](short) { OnReady(); });
+        overdue_ = loop_.AddTimer(wallClockLimit, false, [this] {
+            overdue_ = 0;
+            OnOverdue();
+        });
     }
     WorkerTask(const WorkerTask&) = delete;
     WorkerTask& operator=(const WorkerTask&) = delete;
@@ -39,6 +48,7 @@ public:
     ~WorkerTask() override
     {
         if (watch_ != 0) loop_.StopWatching(watch_);
+        if (overdue_ != 0) loop_.CancelTimer(overdue_);
         if (!worker_) return;
         worker_.reset();
         runner_.ReplaceLater();
@@ -52,6 +62,8 @@ private:
         if (reply == JobWorker::Reply::Pending) return;
         loop_.StopWatching(watch_);
         watch_ = 0;
+        loop_.CancelTimer(overdue_);
+        overdue_ = 0;
         if (reply == JobWorker::Reply::Finished) {
             runner_.GiveBack(std::move(worker_));
         } else {
@@ -63,16 +75,33 @@ private:
         done(std::move(outcome));
     }
 
+    // A worker that was stopped (SIGSTOP) or gets no processor time uses none of its budget, so the
+    // kernel would never end it: past its time on the clock the job ends as one stopped.
+    void OnOverdue()
+    {
+        loop_.StopWatching(watch_);
+        watch_ = 0;
+        worker_.reset();
+        runner_.ReplaceLater();
+        const IsolatedCompletion done = std::move(done_);
+        done(IsolatedOutcome{});
+    }
+
     ForkedRunner& runner_;
     EventLoop& loop_;
     std::unique_ptr<JobWorker> worker_;
     IsolatedCompletion done_;
     EventLoop::Id watch_ = 0;
+    EventLoop::Id overdue_ = 0;
 };
 
 }  // namespace
 
-ForkedRunner::ForkedRunner(EventLoop& loop) : loop_(loop) { KeepIdle(JobWorker::Start()); }
+ForkedRunner::ForkedRunner(EventLoop& loop, std::chrono::milliseconds shortestWallClockLimit)
+    : loop_(loop), shortestWallClockLimit_(shortestWallClockLimit)
+{
+    KeepIdle(JobWorker::Start());
+}
 
 ForkedRunner::~ForkedRunner()
 {
@@ -95,7 +124,9 @@ std::unique_ptr<IsolatedTask> ForkedRunner::Run(IsolatedJob job, std::uint64_t c
         done(RunInPlace(job));
         return std::make_unique<FinishedTask>();
     }
-    return std::make_unique<WorkerTask>(*this, loop_, std::move(worker), std::move(done));
+    const std::chrono::milliseconds limit =
+        std::max(shortestWallClockLimit_, std::chrono::milliseconds(cpuBudgetMilliseconds * kWallClockPerCpuTime));
+    return std::make_unique<WorkerTask>(*this, loop_, std::move(worker), std::move(done), limit);
 }
 
 // One idle worker is enough: jobs run one at a time but for a moment while a load replaces another.

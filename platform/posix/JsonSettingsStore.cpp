@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <tuple>
 
 #include "base/CaseMapping.h"
 #include "base/TextConversion.h"
@@ -33,7 +36,8 @@ constexpr mode_t kPrivateFolderMode = 0700;
 enum class FileState {
     Missing,      // no file yet: a save creates it
     Usable,       // a JSON object in a file of the settings folder
-    Linked,       // a link to a JSON object: saves write through it, into the file the user keeps
+    Foreign,      // a JSON object, but a link, or with numbers a save would change: reads use it, a
+                  // save first moves it aside and starts a file of its own
     NotSettings,  // exists but is not a JSON object: reads find nothing, a save first moves it aside
     Unreadable,   // exists but cannot be read: saving would destroy what we cannot see
 };
@@ -41,7 +45,7 @@ enum class FileState {
 struct SettingsFile {
     FileState state = FileState::Missing;
     Json object = Json::object();
-    std::string problem;  // why it is not settings, or cannot be read, as the end of a sentence
+    std::string problem;  // why it is not ours to save, as the end of a sentence
 };
 
 std::string SystemErrorText(int error)
@@ -87,6 +91,83 @@ std::string ProblemWith(const std::string& contents, Json& object)
     return {};
 }
 
+// A number as sign, significant digits and power of ten, so that two spellings of one decimal
+// value compare equal ("1e3", "1000.0"); empty when the text is not a JSON number.
+std::optional<std::tuple<bool, std::string, long long>> DecimalValue(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    std::string digits;
+    long long exponent = 0;
+    std::size_t at = 0;
+    const auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    while (isDigit(at)) digits.push_back(text[at++]);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (isDigit(at)) {
+            digits.push_back(text[at++]);
+            --exponent;
+        }
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool down = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        long long power = 0;
+        while (isDigit(at)) {
+            if (power < 1'000'000'000) power = power * 10 + (text[at] - '0');
+            ++at;
+        }
+        exponent += down ? -power : power;
+    }
+    if (at != text.size() || digits.empty()) return std::nullopt;
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return std::make_tuple(negative, std::string(), 0LL);
+    digits.erase(0, first);
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return std::make_tuple(negative, std::move(digits), exponent);
+}
+
+// Finds numbers that do not survive a save: the parser keeps a number with a fraction, an
+// exponent or more digits than 64 bits hold as a double, and writing that double back may give
+// another value (12345678901234567890123 would come back as 1.2345678901234568e+22).
+class InexactNumberFinder final : public nlohmann::json_sax<Json> {
+public:
+    bool found = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        const std::string written = Json(value).dump();
+        if (!std::isfinite(value) || DecimalValue(written) != DecimalValue(text)) found = true;
+        return true;
+    }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+bool HoldsInexactNumbers(const std::string& contents)
+{
+    InexactNumberFinder finder;
+    Json::sax_parse(contents, &finder);
+    return finder.found;
+}
+
 SettingsFile LoadSettingsFile(const std::string& path)
 {
     SettingsFile file;
@@ -114,8 +195,16 @@ SettingsFile LoadSettingsFile(const std::string& path)
         file.problem = isLink ? "a link to a file that is " + problem : problem;
         return file;
     }
-    file.state = isLink ? FileState::Linked : FileState::Usable;
     file.object = std::move(parsed);
+    if (isLink) {
+        // Saving through a link would write into a file the user keeps elsewhere, maybe for
+        // another program; replacing the link would not, but it would also drop it unseen.
+        file.state = FileState::Foreign;
+        file.problem = "a link to another file";
+    } else if (HoldsInexactNumbers(*contents)) {
+        file.state = FileState::Foreign;
+        file.problem = "JSON with a number that a save would change";
+    }
     return file;
 }
 
@@ -186,24 +275,9 @@ bool CreateFolders(const std::string& folder)
     return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// A settings file kept behind a link (as dot-file managers do) is rewritten where it is, and only
-// while it still holds a settings object: the link may have been pointed elsewhere since it was read.
-void WriteThroughLink(const std::string& path, const std::string& text)
-{
-    const UniqueFd fd = OpenSettingsFile(path, O_RDWR);
-    if (!fd) return;
-    const std::optional<std::string> contents = ReadWholeFile(fd.Get());
-    Json current;
-    if (!contents || !ProblemWith(*contents, current).empty()) return;
-    RewriteOpenFile(fd.Get(), text);
-}
-
 class JsonSettingsWriter final : public SettingsWriter {
 public:
-    JsonSettingsWriter(std::string path, Json object, bool throughLink)
-        : path_(std::move(path)), object_(std::move(object)), throughLink_(throughLink)
-    {
-    }
+    JsonSettingsWriter(std::string path, Json object) : path_(std::move(path)), object_(std::move(object)) {}
 
     // The values are written to the file in one piece when the save ends. There is nobody to
     // tell about a failure: the old file then stays as it was.
@@ -211,11 +285,7 @@ public:
     {
         try {
             const std::string text = object_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-            if (throughLink_) {
-                WriteThroughLink(path_, text);
-            } else {
-                ReplaceFileContents(path_, text);
-            }
+            ReplaceFileContents(path_, text);
         } catch (...) {
         }
     }
@@ -240,7 +310,6 @@ private:
 
     std::string path_;
     Json object_;
-    bool throughLink_ = false;
 };
 
 }  // namespace
@@ -286,8 +355,9 @@ bool JsonSettingsStore::ReadNumber(std::u16string_view name, std::uint32_t& valu
     }
 }
 
-// A file that is not a settings object is somebody else's: it is moved aside, never replaced,
-// and when that is not possible, or the file cannot even be read, nothing is saved. The user is
+// A file that is not a settings object is somebody else's, and so is one that a save would change
+// beyond our own members (a link, a number that would not come back as written): it is moved
+// aside, never replaced, and when that is not possible, or the file cannot even be read, nothing is saved. The user is
 // told once, on the standard error, which is the only place a reader without a window has.
 std::unique_ptr<SettingsWriter> JsonSettingsStore::OpenForWriting()
 {
@@ -300,7 +370,7 @@ std::unique_ptr<SettingsWriter> JsonSettingsStore::OpenForWriting()
             ReportOnce("Quillory: the settings file " + file_ + " " + file.problem + "; settings will not be saved.");
             return nullptr;
         }
-        if (file.state == FileState::NotSettings) {
+        if (file.state == FileState::NotSettings || file.state == FileState::Foreign) {
             int error = 0;
             const std::optional<std::string> movedTo = MoveAside(file_, error);
             if (!movedTo) {
@@ -312,8 +382,9 @@ std::unique_ptr<SettingsWriter> JsonSettingsStore::OpenForWriting()
             std::fprintf(stderr, "Quillory: the settings file %s is %s; it was moved to %s and a new one is saved.\n",
                          file_.c_str(), file.problem.c_str(), movedTo->c_str());
         }
-        const bool throughLink = file.state == FileState::Linked;
-        return std::make_unique<JsonSettingsWriter>(file_, std::move(file.object), throughLink);
+        // What was moved aside stays whole there; the new file holds only what is saved now.
+        if (file.state == FileState::Foreign) file.object = Json::object();
+        return std::make_unique<JsonSettingsWriter>(file_, std::move(file.object));
     } catch (...) {
         return nullptr;
     }

@@ -9,7 +9,9 @@ namespace quillory::posix {
 // The settings as one JSON object in a file: a string member is a string value, an integer member
 // in 0..4294967295 a 32-bit number; anything else is a value of another type. Members the reader
 // does not know are kept when it saves. Every read looks at the file afresh. A file that is not a
-// settings object is never written over: a save moves it aside, within the folder, first.
+// settings object, a link (wherever it leads) and a file whose numbers a save would not write back
+// exactly are never written over or through: a save moves them aside, within the folder, first,
+// and then saves a regular file of its own.
 class JsonSettingsStore final : public SettingsStore {
 public:
     // The user's store, $XDG_CONFIG_HOME/Quillory/settings.json (XDG_CONFIG_HOME defaulting to

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/posix/PathText.h"
@@ -160,10 +161,19 @@ std::u16string PosixSingleInstance::ExecutablePath() const { return WideFromPath
 
 std::uint32_t PosixSingleInstance::CurrentProcessId() const { return static_cast<std::uint32_t>(::getpid()); }
 
+// Without a private folder there is no lock: this process runs its own window at once, and says
+// why later launches will not reach it, since they open windows of their own.
 std::unique_ptr<InstanceLock> PosixSingleInstance::CreateLock(std::u16string_view name)
 {
     const std::optional<std::string> folder = UserRuntimeFolder();
-    if (!folder) return nullptr;
+    if (!folder) {
+        std::fprintf(stderr,
+                     "Quillory: there is no private runtime folder (XDG_RUNTIME_DIR is not one, and %s belongs to "
+                     "another user, is open to others or is not a folder); this window takes no files from later "
+                     "launches.\n",
+                     FallbackRuntimeFolder().c_str());
+        return nullptr;
+    }
     const std::string file = LockFileName(name);
     UniqueFd fd(::open((*folder + "/" + file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) return nullptr;

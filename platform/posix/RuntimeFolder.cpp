@@ -26,10 +26,17 @@ std::optional<std::string> UserRuntimeFolder()
         std::string path(runtime);
         if (IsPrivateFolder(path)) return path;
     }
-    std::string path = "/tmp/quillory-" + std::to_string(::getuid());
+    std::string path = FallbackRuntimeFolder();
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     if (!IsPrivateFolder(path)) return std::nullopt;
     return path;
+}
+
+std::string FallbackRuntimeFolder()
+{
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    return folder + (folder.back() == '/' ? "" : "/") + "quillory-" + std::to_string(::getuid());
 }
 
 }  // namespace quillory::posix

@@ -184,6 +184,32 @@ TEST(ForkedRunner, JobsShareOneWorkerWhichIsReplacedAfterAStoppedJob)
     EXPECT_NE(after, first);
 }
 
+std::uint32_t StopItself(DocumentBytes, HtmlBuffer&)
+{
+    ::raise(SIGSTOP);
+    return 0;
+}
+
+// A stopped worker spends no processor time, so only the clock ends its job; the next job runs in
+// a worker of its own.
+TEST(ForkedRunner, AJobStoppedFromOutsideEndsAtItsTimeOnTheClock)
+{
+    EventLoop loop;
+    ForkedRunner runner(loop, milliseconds(300));
+    const std::string first = PidOfNextJob(loop, runner);
+    Finished stopped;
+    const auto start = std::chrono::steady_clock::now();
+    auto task = runner.Run(JobOf(&StopItself), 50, stopped.Completion());
+    ASSERT_TRUE(RunUntil(
+        loop, [&] { return stopped.outcome.has_value(); }, std::chrono::seconds(30)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(300));
+    EXPECT_FALSE(stopped.outcome->finished);
+    EXPECT_EQ(::kill(std::stoi(first), 0), -1);
+    const std::string next = PidOfNextJob(loop, runner);
+    EXPECT_NE(next, "none");
+    EXPECT_NE(next, first);
+}
+
 TEST(ForkedRunner, EachJobsBudgetCountsFromItsOwnStart)
 {
     EventLoop loop;

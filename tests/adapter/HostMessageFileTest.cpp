@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,19 +110,36 @@ TEST_F(HostMessageFileTest, AFolderWithAnUnusualNameIsNotUsed)
     EXPECT_TRUE(fs::is_empty(unusual));
 }
 
-// Only files of processes that are gone are removed; other files in the folder are not ours.
-TEST_F(HostMessageFileTest, FilesLeftByEndedProcessesAreRemovedOnTheNextWrite)
+// Only files of processes that are gone are removed, at the start or on the next write: a process
+// that has the id now but started after the file was written is not its writer. Other files in the
+// folder are not ours.
+TEST_F(HostMessageFileTest, FilesLeftByEndedProcessesAreRemovedAtTheStartAndOnTheNextWrite)
 {
+    const pid_t sleeper = ::fork();
+    if (sleeper == 0) {
+        ::pause();
+        ::_exit(0);
+    }
     const fs::path left = runtime_ / ("quillory-page-message-" + std::to_string(EndedProcessId()) + "-3.json");
     const fs::path living = runtime_ / ("quillory-page-message-" + std::to_string(::getppid()) + "-3.json");
+    const fs::path idTakenAgain = runtime_ / ("quillory-page-message-" + std::to_string(sleeper) + "-1.json");
     const fs::path other = runtime_ / "quillory-page-message-notes.txt";
-    for (const fs::path& path : {left, living, other}) std::ofstream(path) << "{}";
+    for (const fs::path& path : {left, living, idTakenAgain, other}) std::ofstream(path) << "{}";
+    fs::last_write_time(idTakenAgain, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
+    HostMessageFile::RemoveLeftFiles();
+    ::kill(sleeper, SIGKILL);
+    ::waitpid(sleeper, nullptr, 0);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(idTakenAgain));
+    EXPECT_TRUE(fs::exists(living));
+    EXPECT_TRUE(fs::exists(other));
+
+    std::ofstream(left) << "{}";
     const auto file = HostMessageFile::Write("{}");
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(living));
-    EXPECT_TRUE(fs::exists(other));
 }
 
 }  // namespace

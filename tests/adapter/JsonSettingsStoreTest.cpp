@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,54 +168,105 @@ TEST_F(JsonSettingsStoreTest, AFileThatIsNotSettingsIsMovedAsideBeforeASave)
     EXPECT_EQ(TextOf(file_.string() + ".unusable"), tooLarge);
 }
 
-// A dot-file setup links the settings to a file elsewhere. A link to a settings object is written
-// through, into that file; a link to anything else is moved aside as a link, and what it points to
-// is left exactly as it was. Nothing outside the settings folder is created or removed.
-TEST_F(JsonSettingsStoreTest, ALinkIsWrittenThroughOnlyWhileItLeadsToSettings)
+// A dot-file setup links the settings to a file elsewhere, which may be another program's. Reads
+// go through the link, but a save never writes there, whatever the link leads to: the link is
+// moved aside as a link, what it points to keeps every byte, and the settings go to a regular file
+// of our own. Nothing outside the settings folder is created or removed.
+TEST_F(JsonSettingsStoreTest, ALinkIsNeverWrittenThrough)
 {
     const fs::path elsewhere = root_ / "dotfiles";
     fs::create_directories(elsewhere);
-    fs::create_directories(file_.parent_path());
     const auto entriesElsewhere = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     };
-
-    const fs::path settings = elsewhere / "quillory.json";
-    std::ofstream(settings) << R"({"Mine": true})";
-    fs::create_symlink(settings, file_);
-    JsonSettingsStore store = Store();
-    Save(store, u"dark", 100);
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(TextOf(settings), "{\n  \"Mine\": true,\n  \"Theme\": \"dark\",\n  \"ZoomPercent\": 100\n}\n");
-    EXPECT_EQ(entriesElsewhere(), std::vector<std::string>{"quillory.json"});
-
+    const std::string json = "{\"Theme\": \"dusk\", \"big\": 12345678901234567890123}\n";
     const std::string notes = "line one\nline two\n";
+    std::ofstream(elsewhere / "other.json") << json;
     std::ofstream(elsewhere / "notes.txt") << notes;
+
     const struct {
         fs::path target;
         std::string_view reason;
     } cases[] = {
+        {elsewhere / "other.json", "is a link to another file"},
         {elsewhere / "notes.txt", "is a link to a file that is not valid JSON"},
         {elsewhere / "missing.json", "is a link to a file that does not exist"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
         fs::remove_all(file_.parent_path());
         fs::create_directories(file_.parent_path());
         fs::create_symlink(c.target, file_);
+        JsonSettingsStore store = Store();
         ::testing::internal::CaptureStderr();
         Save(store, u"light", 90);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(told.find(std::string(c.reason)), std::string::npos) << told;
-        EXPECT_FALSE(fs::is_symlink(file_)) << c.target;
+        EXPECT_NE(told.find(std::string(c.reason) + "; it was moved to " + file_.string() + ".unusable"),
+                  std::string::npos)
+            << told;
+        EXPECT_FALSE(fs::is_symlink(file_));
         EXPECT_EQ(FileText(), "{\n  \"Theme\": \"light\",\n  \"ZoomPercent\": 90\n}\n");
-        EXPECT_TRUE(fs::is_symlink(file_.string() + ".unusable")) << c.target;
+        EXPECT_TRUE(fs::is_symlink(file_.string() + ".unusable"));
         EXPECT_EQ(fs::read_symlink(file_.string() + ".unusable"), c.target);
     }
+    EXPECT_EQ(TextOf(elsewhere / "other.json"), json);
     EXPECT_EQ(TextOf(elsewhere / "notes.txt"), notes);
-    EXPECT_EQ(entriesElsewhere(), (std::vector<std::string>{"notes.txt", "quillory.json"}));
+    EXPECT_EQ(entriesElsewhere(), (std::vector<std::string>{"notes.txt", "other.json"}));
+
+    // Until the first save the settings are read through the link.
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    fs::create_symlink(elsewhere / "other.json", file_);
+    std::u16string theme;
+    EXPECT_TRUE(Store().ReadString(u"Theme", 16, theme));
+    EXPECT_EQ(theme, u"dusk");
+}
+
+// Members we do not own are kept on a save only when they are written back as they were: a number
+// that the save would write as another value sends the whole file aside, untouched.
+TEST_F(JsonSettingsStoreTest, ForeignNumbersAreKeptExactlyOrNotMergedAtAll)
+{
+    const struct {
+        std::string_view number;
+        bool kept;
+    } cases[] = {
+        {"12345678901234567890123", false},
+        {"0.1000000000000000055511151231257827", false},
+        {"18446744073709551615", true},
+        {"-9223372036854775808", true},
+        {"0.1", true},
+        {"1e3", true},
+        {"2.50", true},
+        {"-0.0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        fs::remove_all(file_.parent_path());
+        const std::string original = "{\"Other\": " + std::string(c.number) + ", \"Theme\": \"dim\"}";
+        WriteFile(original);
+        JsonSettingsStore store = Store();
+        std::u16string theme;
+        EXPECT_TRUE(store.ReadString(u"Theme", 16, theme));
+        ::testing::internal::CaptureStderr();
+        Save(store, u"dark", 100);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const std::string saved = FileText();
+        if (c.kept) {
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.json"});
+            EXPECT_NE(saved.find("\"Theme\": \"dark\""), std::string::npos) << saved;
+            const nlohmann::json before = nlohmann::json::parse(original);
+            const nlohmann::json after = nlohmann::json::parse(saved);
+            EXPECT_EQ(after["Other"], before["Other"]) << saved;
+        } else {
+            EXPECT_NE(told.find("is JSON with a number that a save would change"), std::string::npos) << told;
+            EXPECT_EQ(TextOf(file_.string() + ".unusable"), original);
+            EXPECT_EQ(saved, "{\n  \"Theme\": \"dark\",\n  \"ZoomPercent\": 100\n}\n");
+        }
+    }
 }
 
 // When the file cannot be moved aside (every name it could take is taken), nothing is saved, and

@@ -4,7 +4,7 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, sessionMembers, cleanUp, TITLE_SUFFIX } from './harness.mjs';
 
@@ -102,6 +102,32 @@ test('a lock left by a killed primary is taken by the next launch', async () => 
   const { code } = await exitWithin(next, 40_000);
   assert.equal(code, 0, next.stderrText);
   assert.ok(existsSync(picture));
+});
+
+// Without XDG_RUNTIME_DIR the private folder is made in the temporary folder, where anyone may
+// have made one of that name first. A folder that is not this user's own is never used: the launch
+// says so once and runs its window at once, without a hand-off.
+test('a runtime folder made beforehand by another user is not used; the window still opens at once', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
+  const temporary = path.join(box.root, 'tmp');
+  const taken = path.join(temporary, `quillory-${process.getuid()}`);
+  mkdirSync(taken, { recursive: true, mode: 0o755 });
+  const stranger = process.getuid() === 0 ? 65534 : null;
+  if (stranger !== null) chownSync(taken, stranger, stranger);
+  else chmodSync(taken, 0o777);
+  const env = { ...box.env, TMPDIR: temporary, QUILLORY_SCREENSHOT: path.join(box.root, 'shot.png') };
+  delete env.XDG_RUNTIME_DIR;
+
+  const started = Date.now();
+  const child = launch(['notes.md'], { env, cwd: box.docs });
+  await until(() => sessionMembers(child.pid).some((pid) => pid !== child.pid), 4_000, 'the browser to start');
+  assert.ok(Date.now() - started < 4_000);
+  const { code } = await exitWithin(child, 40_000);
+  assert.equal(code, 0, child.stderrText);
+  assert.equal(child.stderrText.split(`${taken} belongs to another user, is open to others or is not a folder`).length, 2, child.stderrText);
+  assert.ok(existsSync(path.join(box.root, 'shot.png')));
+  assert.deepEqual(readdirSync(taken), []);
 });
 
 // Closing the window closes the browser's page; without a window the process has no reason to go

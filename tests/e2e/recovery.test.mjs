@@ -93,3 +93,31 @@ test('a browser killed a fourth time within a minute ends the program with 1; th
   const next = launch(['notes.md'], { env: { ...box.env, QUILLORY_SCREENSHOT: path.join(box.root, 'shot.png') }, cwd: box.docs });
   assert.equal((await exitWithin(next, 40_000)).code, 0, next.stderrText);
 });
+
+// A document that makes the page fail each time it is shown (a diagram that grows the renderer
+// past its memory) must not keep the reader crashing and loading the page again: the second
+// failure in a row on it shows the tab's error, and the other tabs go on working.
+test('a page that fails again on the same document after a recovery shows an error for that tab', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'calm.md'), '# Calm\n');
+  writeFileSync(path.join(box.docs, 'fatal.md'), '# Fatal\n');
+  const { child, port, page } = await openReader(box, ['calm.md', 'fatal.md']);
+  await page.settledView((view) => view.active === 'fatal.md' && view.view === 'document', 'fatal.md');
+
+  let current = page;
+  for (const round of [1, 2]) {
+    await current.evaluate('window.__beforeCrash = true');
+    current.client.send('Page.crash', {}, 60_000).catch(() => {});
+    current = await attachReader(port, child);
+    await until(() => current.evaluate('window.__beforeCrash === undefined').catch(() => false), 15_000,
+      `the page to be loaded again after failure ${round}`);
+  }
+  const shown = await current.settledView((view) => view.active === 'fatal.md' && view.view === 'error', 'the error view');
+  assert.match(shown.text, /could not show this document/);
+
+  const tabs = (await current.view()).tabIds;
+  await current.click(`#tabstrip .tab[data-id="${tabs[0]}"] .tab-name`);
+  await current.settledView((view) => view.active === 'calm.md' && view.view === 'document', 'the other tab');
+  assert.equal(await current.evaluate('window.__beforeCrash === undefined'), true, 'the page was not loaded again');
+  assert.equal(child.exitCode, null, 'the program kept running');
+});

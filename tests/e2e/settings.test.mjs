@@ -74,28 +74,36 @@ test('a settings file with unknown or out-of-range values starts with the defaul
   assert.deepEqual(Object.keys(saved), Object.keys(expected));
 });
 
-test('a settings file that is a link to a text file of the user keeps that text; the link is moved aside', async () => {
-  const box = sandbox();
-  writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
-  const dotfiles = path.join(box.root, 'dotfiles');
-  mkdirSync(dotfiles);
-  mkdirSync(path.join(box.config, 'Quillory'), { recursive: true });
-  const text = path.join(dotfiles, 'todo.txt');
-  writeFileSync(text, 'buy milk\n');
-  const file = path.join(box.config, 'Quillory/settings.json');
-  symlinkSync(text, file);
+// Whatever the link leads to (a text file, another program's JSON with numbers a double cannot
+// hold), the user's file keeps every byte: the link is moved aside and our settings get a file of
+// their own.
+for (const target of [
+  { name: 'todo.txt', text: 'buy milk\n', told: 'is a link to a file that is not valid JSON; it was moved to' },
+  { name: 'editor.json', text: '{"fontSize": 12, "seed": 12345678901234567890123}\n', told: 'is a link to another file; it was moved to' },
+]) {
+  test(`a settings file that is a link to ${target.name} of the user keeps that file; the link is moved aside`, async () => {
+    const box = sandbox();
+    writeFileSync(path.join(box.docs, 'notes.md'), '# Notes\n');
+    const dotfiles = path.join(box.root, 'dotfiles');
+    mkdirSync(dotfiles);
+    mkdirSync(path.join(box.config, 'Quillory'), { recursive: true });
+    const linked = path.join(dotfiles, target.name);
+    writeFileSync(linked, target.text);
+    const file = path.join(box.config, 'Quillory/settings.json');
+    symlinkSync(linked, file);
 
-  const { child, page } = await openReader(box, ['notes.md']);
-  await page.post('theme|dark');
-  await page.post('zoom|in');
-  const read = () => { try { return lstatSync(file).isFile() && JSON.parse(readFileSync(file, 'utf8')); } catch { return null; } };
-  await until(() => read()?.ZoomPercent === 110, 10_000, 'the new settings file');
-  child.kill('SIGTERM');
-  assert.deepEqual(await exitWithin(child, 15_000), { code: 0, signal: null });
+    const { child, page } = await openReader(box, ['notes.md']);
+    await page.post('theme|dark');
+    await page.post('zoom|in');
+    const read = () => { try { return lstatSync(file).isFile() && JSON.parse(readFileSync(file, 'utf8')); } catch { return null; } };
+    await until(() => read()?.ZoomPercent === 110, 10_000, 'the new settings file');
+    child.kill('SIGTERM');
+    assert.deepEqual(await exitWithin(child, 15_000), { code: 0, signal: null });
 
-  assert.equal(readFileSync(text, 'utf8'), 'buy milk\n');
-  assert.deepEqual(readdirSync(dotfiles), ['todo.txt']);
-  assert.equal(readlinkSync(`${file}.unusable`), text);
-  assert.equal(read().Theme, 'dark');
-  assert.equal(child.stderrText.split('is a link to a file that is not valid JSON; it was moved to').length, 2, child.stderrText);
-});
+    assert.equal(readFileSync(linked, 'utf8'), target.text);
+    assert.deepEqual(readdirSync(dotfiles), [target.name]);
+    assert.equal(readlinkSync(`${file}.unusable`), linked);
+    assert.equal(read().Theme, 'dark');
+    assert.equal(child.stderrText.split(target.told).length, 2, child.stderrText);
+  });
+}

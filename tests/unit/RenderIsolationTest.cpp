@@ -17,6 +17,9 @@ using testing::WarningMessage;
 using Messages = std::vector<std::string>;
 
 constexpr std::string_view kCannotParse = "Quillory could not parse this Markdown document.";
+constexpr std::string_view kRefused =
+    "Quillory could not render the new version of this file in time. Keeping the last complete view until the file "
+    "changes again.";
 constexpr std::string_view kStillChanging =
     "The file is still changing or cannot be read. Keeping the last complete view and trying again.";
 
@@ -86,18 +89,52 @@ TEST_F(RenderIsolation, ARenderStoppedAtItsBudgetIsAParseFailure)
     EXPECT_EQ(h.TakePosted(), Messages{ErrorMessage(2, "b.md", R"(C:\\Docs\\b.md)", kCannotParse)});
     EXPECT_FALSE(h.app.tabs[1].documentShown);
 
-    // On a refresh, the shown view is kept and the user is warned.
+    // On a refresh, the shown view is kept and the user is told why. That version is not rendered
+    // again however long it stays; the next change of the file is.
     h.app.OnWebMessage(u"reload");
     runner().Finish(1);
     h.TakePosted();
+    const auto pollTwice = [&] {
+        h.fakes.clock.now += 500;
+        h.app.PollActiveTab();
+        h.fakes.clock.now += 500;
+        h.app.PollActiveTab();
+    };
     h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B2\n", 200);
-    h.app.PollActiveTab();
-    h.fakes.clock.now += 500;
-    h.app.PollActiveTab();
+    pollTwice();
     ASSERT_EQ(runner().held.size(), 3u);
     runner().Stop(2);
-    EXPECT_EQ(h.TakePosted(), Messages{WarningMessage(kStillChanging)});
+    EXPECT_EQ(h.TakePosted(), Messages{WarningMessage(kRefused)});
     EXPECT_TRUE(h.app.tabs[1].documentShown);
+    for (int i = 0; i < 5; ++i) pollTwice();
+    EXPECT_EQ(runner().held.size(), 3u);
+    EXPECT_TRUE(h.TakePosted().empty());
+
+    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B3\n", 300);
+    pollTwice();
+    ASSERT_EQ(runner().held.size(), 4u);
+    runner().Finish(3);
+    const Messages posted = h.TakePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_NE(posted[0].find("<p>B3</p>"), std::string::npos);
+}
+
+// A read or render that failed on its own (a file half written, not valid UTF-8 yet) is tried
+// again on the next polls, as before.
+TEST_F(RenderIsolation, ARefreshThatFailedForItsContentIsTriedAgain)
+{
+    runner().Finish(0);
+    h.TakePosted();
+    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "B\xC0\n", 200);
+    for (std::size_t round = 1; round <= 2; ++round) {
+        h.fakes.clock.now += 500;
+        h.app.PollActiveTab();
+        h.fakes.clock.now += 500;
+        h.app.PollActiveTab();
+        ASSERT_EQ(runner().held.size(), 1 + round);
+        runner().Finish(round);
+        EXPECT_EQ(h.TakePosted(), Messages{WarningMessage(kStillChanging)});
+    }
 }
 
 TEST_F(RenderIsolation, PollsStartNoSecondRenderWhileOneRuns)

@@ -202,5 +202,47 @@ TEST_F(WebViewPolicy, AControllerForAReplacedEnvironmentIsClosed)
     EXPECT_EQ(h.Log().back(), kReaderPage);
 }
 
+// A page that fails on the same document each time it comes back is not made again for it: the
+// second failure in a row on one version shows that version as an error, the other tabs still
+// work, and a new version of the file is tried again.
+TEST_F(WebViewPolicy, APageThatFailsTwiceOnOneDocumentShowsItAsAnError)
+{
+    h.fakes.files.AddFile(u"C:\\Docs\\a.md", "# A\n", 100);
+    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "# B\n", 100);
+    h.app.OpenPaths({u"C:\\Docs\\a.md", u"C:\\Docs\\b.md"});
+    const auto shown = [&](std::string_view command) {
+        h.View().posted.clear();
+        h.View().RaiseWebMessage(std::u16string(command.begin(), command.end()));
+        std::string kinds;
+        for (const std::string& message : h.View().posted) {
+            if (message.find(R"("type":"document")") != std::string::npos) kinds += "document ";
+            if (message.find("could not show this document") != std::string::npos) kinds += "error ";
+        }
+        return kinds;
+    };
+    EXPECT_EQ(shown("ready"), "document ");
+
+    h.View().RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
+    EXPECT_EQ(shown("ready"), "document ") << "the first failure is recovered with the document";
+    h.View().RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
+    EXPECT_EQ(shown("ready"), "error ");
+    EXPECT_FALSE(h.app.tabs[1].documentShown);
+    EXPECT_EQ(Count(kReaderPage), 2);
+
+    EXPECT_EQ(shown("tab-activate|1"), "document ");
+    EXPECT_EQ(shown("tab-activate|2"), "error ");
+    EXPECT_EQ(shown("reload"), "error ");
+
+    // Failures on different documents in turn are recovered each time.
+    h.fakes.clock.now += 120'000;
+    EXPECT_EQ(shown("tab-activate|1"), "document ");
+    h.View().RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
+    EXPECT_EQ(shown("ready"), "document ");
+    h.fakes.files.AddFile(u"C:\\Docs\\b.md", "# B2\n", 200);
+    EXPECT_EQ(shown("tab-activate|2"), "document ") << "a new version is shown";
+    h.View().RaiseProcessFailed(ProcessFailedKind::RenderProcessExited);
+    EXPECT_EQ(shown("ready"), "document ");
+}
+
 }  // namespace
 }  // namespace quillory
