@@ -67,25 +67,25 @@ test('a minimized window hides and suspends the view and stops watching; a resto
   assert.equal(refreshed.html, '<h1>Two</h1>\n');
 });
 
-test('a restore moves the keyboard focus into the view', { todo: 'the program does not move the focus yet' }, async () => {
+test('a restore moves the keyboard focus into the view', async () => {
   const { runtime } = await started('# Focus\n');
   await runtime.window('minimize');
   const restored = await runtime.window('restore');
   await runtime.next((r) => r.call === 'move-focus', 'the focus to move into the view', restored, 5_000);
 });
 
-test('the view takes the keyboard focus at start', { todo: 'the program does not move the focus yet' }, async () => {
+test('the view takes the keyboard focus at start', async () => {
   const { runtime } = await started('# Focus\n');
   await runtime.next((r) => r.call === 'move-focus', 'the focus to move into the view', 0, 5_000);
 });
 
-test('a move of the window tells the view', { todo: 'the program does not tell the view of a move yet' }, async () => {
+test('a move of the window tells the view', async () => {
   const { runtime } = await started('# Move\n');
   const moved = await runtime.window('move');
   await runtime.next((r) => r.call === 'parent-position', 'the view to hear of the move', moved, 5_000);
 });
 
-test('an ending session closes the view and ends the program with 0', { todo: 'the program does not end with the session yet' }, async () => {
+test('an ending session closes the view and ends the program with 0', async () => {
   const { runtime, program } = await started('# Session\n');
   const ending = await runtime.window('end-session');
   await runtime.next((r) => r.call === 'close', 'the view to be closed', ending, 5_000);
