@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/MessageWindow.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/Win32JobWorker.h"
 
@@ -140,15 +141,7 @@ Win32ProcessRunner::Win32ProcessRunner(HINSTANCE instance, Limits limits) : stat
 {
     state_->limits = limits;
     state_->jobObject = MakeJobObject(limits.workerMemoryBytes);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-    state_->window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (state_->window != nullptr)
-        SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
+    state_->window = CreateMessageWindow(instance, kClassName, &Procedure, state_.get());
 }
 
 Win32ProcessRunner::~Win32ProcessRunner() = default;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32/MessageWindow.h"
+
 namespace quillory::win32 {
 
 namespace {
@@ -17,17 +19,7 @@ UINT SystemDelay(std::chrono::milliseconds delay)
 
 }  // namespace
 
-Win32Timers::Win32Timers(HINSTANCE instance)
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &Procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-    window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
+Win32Timers::Win32Timers(HINSTANCE instance) { window_ = CreateMessageWindow(instance, kClassName, &Procedure, this); }
 
 // Destroying the window ends its timers with it.
 Win32Timers::~Win32Timers()
