@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/chromium/LeftoverBrowser.h"
+
 extern char** environ;
 
 namespace quillory::chromium {
@@ -177,6 +179,7 @@ std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& la
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+    EndLeftoverBrowser(launch.userDataFolder);
     std::vector<std::string> line = ChromiumCommandLine(launch);
     std::vector<char*> argv;
     argv.reserve(line.size() + 1);
