@@ -169,7 +169,9 @@ test('the file picker belongs to the reader window', { skip: skip || (!zenity &&
     const clients = x(display, 'xprop', '-root', '_NET_CLIENT_LIST').match(/0x[0-9a-f]+/g) ?? [];
     return clients.find((id) => /"zenity"/i.test(x(display, 'xprop', '-id', id, 'WM_CLASS')));
   }, 30_000, 'the picker window');
-  const owner = x(display, 'xprop', '-id', picker, 'WM_TRANSIENT_FOR').match(/0x[0-9a-f]+/)?.[0];
+  // The reader makes the picker's window its own once that window shows, a moment after it is listed.
+  const owner = await until(() => x(display, 'xprop', '-id', picker, 'WM_TRANSIENT_FOR').match(/0x[0-9a-f]+/)?.[0],
+    20_000, 'the picker to belong to a window');
   assert.equal(Number(owner), Number(window), 'the picker is transient for the reader window');
 
   x(display, 'xdotool', 'windowactivate', '--sync', picker);
