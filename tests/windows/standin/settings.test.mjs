@@ -5,7 +5,7 @@ import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { APP_HOST, cleanUp, exitWithin, launch, readSettings, resetSettings, sandbox, windowsPath } from './harness.mjs';
+import { APP_HOST, PATIENCE, cleanUp, exitWithin, launch, readSettings, resetSettings, sandbox, windowsPath } from './harness.mjs';
 
 before(resetSettings);
 afterEach(cleanUp);
@@ -27,12 +27,19 @@ test('zoom, theme, width and language are written to the registry and read by th
   assert.equal(background.a, 255);
   await runtime.say('width|wide');
   await runtime.say('language|JA');
-  assert.deepEqual(await readSettings(), {
+  // A run of saves reaches the registry as one, a moment after the first.
+  const expected = {
     Theme: { type: 'REG_SZ', data: 'dusk' },
     ZoomPercent: { type: 'REG_DWORD', data: '0x6e' },
     TextWidth: { type: 'REG_SZ', data: 'wide' },
     Language: { type: 'REG_SZ', data: 'ja' },
-  });
+  };
+  let saved = {};
+  for (const deadline = Date.now() + PATIENCE; Date.now() < deadline;) {
+    saved = await readSettings();
+    if (Object.keys(saved).length === Object.keys(expected).length) break;
+  }
+  assert.deepEqual(saved, expected);
   await runtime.window('close');
   assert.equal((await exitWithin(first)).code, 0);
 
