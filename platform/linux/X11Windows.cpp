@@ -135,10 +135,10 @@ std::optional<pid_t> CreatorOf(Display* display, Window window)
     int eventBase = 0;
     int errorBase = 0;
     if (::XResQueryExtension(display, &eventBase, &errorBase) == 0) return std::nullopt;
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec query{window, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
-    if (::XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return std::nullopt;
+    if (::XResQueryClientIds(display, 1, &query, &count, &values) != Success) return std::nullopt;
     std::optional<pid_t> creator;
     for (long i = 0; i < count; ++i) {
         const pid_t pid = ::XResGetClientPid(&values[i]);
