@@ -99,8 +99,9 @@ std::vector<std::string> SplitBrowserArguments(std::string_view arguments)
 // ask the user to unlock it for a browser that stores no password.
 // The browser's own log (desktop services it cannot reach, its end of the channel closing) is no
 // news for the reader's user; arguments passed in may turn it back on.
-// The window carries the reader's own class, the one its desktop entry names as StartupWMClass, so
-// that desktops group it and show it under the reader's name and icon, not the browser's.
+// The window carries the reader's own class, the one its desktop entry names as StartupWMClass, and
+// its own instance name, so that desktops group it and show it under the reader's name and icon,
+// not the browser's.
 std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
 {
     std::vector<std::string> line = {
@@ -113,7 +114,12 @@ std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
         "--no-default-browser-check",
         "--password-store=basic",
         "--log-level=3"};
-    if (launch.runningAsRoot) line.emplace_back("--no-sandbox");
+    if (launch.runningAsRoot) {
+        // Without the sandbox the browser puts a warning bar above the page; a test run's switch is
+        // what keeps it away.
+        line.emplace_back("--no-sandbox");
+        line.emplace_back("--test-type");
+    }
     for (const std::string& argument : launch.browserArguments) {
         if (!IsRefused(argument)) line.push_back(argument);
     }
@@ -123,7 +129,9 @@ std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
     } else {
         line.emplace_back("--window-size=1120,820");
         line.emplace_back("--class=" + std::string(kWindowClass));
-        line.emplace_back("--app=data:text/html,");
+        // The window's instance name is made from the first page's address: this empty page
+        // (a document of no known type) names it "quillory".
+        line.emplace_back("--app=data:quillory?,");
     }
     return line;
 }

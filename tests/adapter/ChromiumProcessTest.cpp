@@ -54,6 +54,7 @@ TEST(ChromiumCommandLine, SandboxOffOnlyForRootAndAWindowOfItsOwnWithADisplay)
     EXPECT_TRUE(Has(line, "--no-sandbox"));
     EXPECT_FALSE(Has(line, "--headless=new"));
     EXPECT_TRUE(Has(line, "--window-size=1120,820"));
+    EXPECT_TRUE(Has(line, "--test-type"));  // no warning bar about the sandbox
     EXPECT_TRUE(Has(line, "--class=Quillory"));
     EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](const std::string& a) { return a.rfind("--app=", 0) == 0; }));
 }

@@ -4,9 +4,9 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, sessionMembers, cleanUp, TITLE_SUFFIX } from './harness.mjs';
+import { sandbox, launch, attachReader, exitWithin, until, freePort, pageTitle, pngSize, darkPixels, socketsIn, sessionMembers, cleanUp, QUILLORY, TITLE_SUFFIX } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -146,4 +146,28 @@ test('closing the window ends the process with 0', { skip: !hasXvfb && 'xvfb-run
   await fetch(`http://127.0.0.1:${port}/json/close/${list.find((target) => target.type === 'page').id}`);
   const { code } = await exitWithin(child, 15_000);
   assert.equal(code, 0, child.stderrText);
+});
+
+// What the command line answers without starting the reader: a running reader would otherwise be
+// handed the request, and a terminal without a desktop would get a reader with nothing to show.
+test('--help and --version answer on stdout, and without a desktop the reader says so and ends', () => {
+  const box = sandbox();
+  const version = readFileSync(path.resolve('CMakeLists.txt'), 'utf8').match(/project\(Quillory VERSION (\S+)/)[1];
+  const noDesktop = { ...box.env };
+  delete noDesktop.QUILLORY_HEADLESS;
+  const cases = [
+    { args: ['--help'], env: box.env, code: 0, stdout: /^Usage: quillory \[FILE\.\.\.\]\n/ },
+    { args: ['notes.md', '-x', '--version', '--help'], env: box.env, code: 0, stdout: new RegExp(`^Quillory ${version}\\n$`) },
+    { args: ['notes.md'], env: noDesktop, code: 1, stdout: /^$/,
+      stderr: /^Quillory needs a desktop to show its window, and neither DISPLAY nor WAYLAND_DISPLAY is set\.\n$/ },
+    { args: ['--help'], env: noDesktop, code: 0, stdout: /^Usage: / },
+  ];
+  for (const c of cases) {
+    const run = spawnSync(QUILLORY, c.args, { env: c.env, cwd: box.docs, encoding: 'utf8', timeout: 15_000 });
+    assert.equal(run.status, c.code, `${c.args.join(' ')}: ${run.stderr}`);
+    assert.match(run.stdout, c.stdout);
+    assert.match(run.stderr, c.stderr ?? /^$/);
+  }
+  // Nothing was started: no lock, no socket, no browser profile.
+  assert.deepEqual([...readdirSync(box.run), ...readdirSync(box.data)], []);
 });

@@ -113,7 +113,7 @@ test('the window carries the class its desktop entry names, and the reader icon'
   const wmClass = x(display, 'xprop', '-id', window, 'WM_CLASS').match(/= "(.*)", "(.*)"/);
   assert.ok(wmClass, 'the window has a class');
   const entryClass = readFileSync(ENTRY, 'utf8').match(/^StartupWMClass=(.*)$/m)?.[1];
-  assert.equal(wmClass[2], 'Quillory');
+  assert.deepEqual([wmClass[1], wmClass[2]], ['quillory', 'Quillory']);
   assert.equal(entryClass, wmClass[2], 'the desktop entry names the window class');
 
   // The page's icon becomes the window's once the page has loaded; the browser's own is there before.
