@@ -12,6 +12,8 @@ packages=(cmake ninja-build g++ pkg-config libmd4c-dev libmd4c-html0-dev libgtes
 if [[ ${1:-} != run ]]; then
   packages+=(libbenchmark-dev valgrind xvfb desktop-file-utils clang-format clang-tidy openbox xdotool
              x11-utils zenity)
+  # The Debian package's build and its checks.
+  packages+=(dpkg-dev lintian appstream)
   # The fuzz targets: clang with its sanitizer and fuzzer runtimes, and the symbolizer for their reports.
   packages+=(clang libclang-rt-dev llvm)
 fi

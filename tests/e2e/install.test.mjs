@@ -26,12 +26,15 @@ test('the installed program runs through its bin link from wherever the prefix i
   }
   const entryFile = path.join(prefix, 'share/applications/quillory.desktop');
   const entry = readFileSync(entryFile, 'utf8').split('\n');
-  for (const line of ['[Desktop Entry]', 'Type=Application', 'Exec=quillory %F', 'MimeType=text/markdown;', 'Icon=quillory',
+  for (const line of ['[Desktop Entry]', 'Type=Application', 'Exec=quillory %F', 'MimeType=text/markdown;text/x-markdown;', 'Icon=quillory',
                       'StartupWMClass=Quillory']) {
     assert.ok(entry.includes(line), `the desktop entry has ${line}`);
   }
   const validator = spawnSync('desktop-file-validate', [entryFile], { encoding: 'utf8' });
   if (!validator.error) assert.equal(validator.status, 0, validator.stdout + validator.stderr);
+  // What desktops cache of the installation was refreshed, as a package manager does for a package.
+  assert.match(readFileSync(path.join(prefix, 'share/applications/mimeinfo.cache'), 'utf8'), /^text\/markdown=quillory\.desktop;$/m);
+  assert.match(readFileSync(path.join(prefix, 'share/mime/globs2'), 'utf8'), /:text\/markdown:\*\.mdown$/m);
 
   const moved = path.join(box.root, 'moved');
   renameSync(prefix, moved);

@@ -1,0 +1,10 @@
+# Writes OUTPUT: the text of HEAD, then each file of LICENCES under a line that names it.
+file(READ ${HEAD} text)
+foreach(licence ${LICENCES})
+  get_filename_component(folder ${licence} DIRECTORY)
+  get_filename_component(library ${folder} NAME)
+  get_filename_component(name ${licence} NAME)
+  file(READ ${licence} body)
+  string(APPEND text "\n--- ${library}: ${name}\n\n${body}")
+endforeach()
+file(WRITE ${OUTPUT} "${text}")
