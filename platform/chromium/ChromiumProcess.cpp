@@ -59,6 +59,16 @@ posix::UniqueFd MoveAbove(posix::UniqueFd fd)
     return posix::UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, kLowestParentFd));
 }
 
+// The strings as the C array posix_spawn takes, valid while they are.
+std::vector<char*> NullTerminated(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 void SleepMilliseconds(int milliseconds)
 {
     timespec interval{0, static_cast<long>(milliseconds) * 1'000'000L};
@@ -136,6 +146,18 @@ std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch)
     return line;
 }
 
+std::vector<std::string> BrowserEnvironment(const ChromiumLaunch& launch, char* const* inherited)
+{
+    constexpr std::string_view kConfigHome = "CHROME_CONFIG_HOME=";
+    std::vector<std::string> environment;
+    for (char* const* entry = inherited; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).starts_with(kConfigHome)) continue;
+        environment.emplace_back(*entry);
+    }
+    environment.push_back(std::string(kConfigHome) + launch.userDataFolder);
+    return environment;
+}
+
 ChromiumProcess::ChromiumProcess(pid_t pid, posix::UniqueFd commandEnd, posix::UniqueFd replyEnd)
     : pid_(pid), commandEnd_(std::move(commandEnd)), replyEnd_(std::move(replyEnd))
 {
@@ -189,13 +211,12 @@ std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& la
 
     EndLeftoverBrowser(launch.userDataFolder);
     std::vector<std::string> line = ChromiumCommandLine(launch);
-    std::vector<char*> argv;
-    argv.reserve(line.size() + 1);
-    for (std::string& argument : line) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> environment = BrowserEnvironment(launch, environ);
+    std::vector<char*> argv = NullTerminated(line);
+    std::vector<char*> envp = NullTerminated(environment);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, launch.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, launch.executable.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {

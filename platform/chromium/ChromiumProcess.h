@@ -32,6 +32,10 @@ std::vector<std::string> SplitBrowserArguments(std::string_view arguments);
 // The whole argument vector, program name first.
 std::vector<std::string> ChromiumCommandLine(const ChromiumLaunch& launch);
 
+// The browser's environment: `inherited` ("NAME=value" entries) with the browser's own configuration
+// folder, where it keeps its crash reports whatever the profile, moved into the profile.
+std::vector<std::string> BrowserEnvironment(const ChromiumLaunch& launch, char* const* inherited);
+
 // A running browser with its command channel: the parent's ends of the two pipes that the child
 // sees as descriptors 3 (commands) and 4 (replies). Destroying it stops and reaps the browser.
 class ChromiumProcess {

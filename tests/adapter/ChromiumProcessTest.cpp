@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -42,6 +43,18 @@ TEST(ChromiumCommandLine, KeepsTheCoreArgumentsButNeverOnesThatOpenThePageOrTheC
         EXPECT_FALSE(Has(line, refused)) << refused;
     }
     EXPECT_TRUE(Has(line, "--headless=new"));
+}
+
+// The browser keeps its crash reports in its configuration folder, not in the profile it is given.
+TEST(BrowserEnvironment, PutsTheBrowsersOwnFolderInsideTheProfile)
+{
+    ChromiumLaunch launch;
+    launch.userDataFolder = "/home/u/.local/share/Quillory/WebView2";
+    std::string home = "HOME=/home/u";
+    std::string earlier = "CHROME_CONFIG_HOME=/home/u/.config";
+    std::array<char*, 3> inherited = {home.data(), earlier.data(), nullptr};
+    EXPECT_EQ(BrowserEnvironment(launch, inherited.data()),
+              (std::vector<std::string>{"HOME=/home/u", "CHROME_CONFIG_HOME=/home/u/.local/share/Quillory/WebView2"}));
 }
 
 TEST(ChromiumCommandLine, SandboxOffOnlyForRootAndAWindowOfItsOwnWithADisplay)

@@ -32,6 +32,8 @@ for (const [name, argument] of SCREENSHOTS) {
     assert.ok(darkPixels(picture) > 500, 'the picture shows text');
     // The lock was released and the socket removed on the way out.
     assert.deepEqual(socketsIn(box.run), []);
+    // The browser wrote nothing into the user's own browser folders.
+    assert.deepEqual(readdirSync(box.config).filter((name) => name !== 'Quillory'), []);
   });
 }
 
