@@ -1,4 +1,4 @@
-// Lints the reader page's scripts and the Node scripts that test and measure it with the
+// Lints the reader page's scripts and the Node scripts that build, test and measure it with the
 // recommended rules, which find faults; layout is left to .editorconfig.
 import js from '@eslint/js';
 import globals from 'globals';
@@ -27,7 +27,7 @@ export default [
     },
   },
   {
-    files: ['tests/**/*.mjs', 'bench/**/*.mjs'],
+    files: ['tests/**/*.mjs', 'bench/**/*.mjs', 'resources/**/*.mjs'],
     languageOptions: {
       ecmaVersion: 'latest',
       sourceType: 'module',

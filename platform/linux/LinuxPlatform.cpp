@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/chromium/ChromiumProcess.h"
 #include "platform/chromium/HostMessageFile.h"
 #include "platform/linux/X11Windows.h"
 #include "platform/posix/PathText.h"
@@ -24,6 +25,8 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
     // A reader killed while its page read a large message left a copy of the document behind.
     chromium::HostMessageFile::RemoveLeftFiles();
     platform_.isolatedRunner = &renderer_;
+    if (!chromium::ShouldRunHeadless())
+        windowIcon_ = std::make_unique<X11WindowIcon>(loop_, X11WindowIcon::ReadReaderIcons());
     if (options.screenshotFile) {
         screenshot_ =
             std::make_unique<chromium::ChromiumScreenshot>(loop_, *options.screenshotFile, [this](bool written) {

@@ -12,6 +12,7 @@
 #include "platform/chromium/ChromiumWindowSystem.h"
 #include "platform/chromium/EventLoopServices.h"
 #include "platform/linux/WindowedWebViewRuntime.h"
+#include "platform/linux/X11WindowIcon.h"
 #include "platform/posix/EventLoop.h"
 #include "platform/posix/ForkedRunner.h"
 #include "platform/posix/JsonSettingsStore.h"
@@ -72,6 +73,7 @@ private:
     DeferredSettingsStore settings_{timers_, settingsFile_, std::chrono::milliseconds(200)};
     posix::ForkedRunner renderer_{loop_};
     std::unique_ptr<chromium::ChromiumScreenshot> screenshot_;
+    std::unique_ptr<X11WindowIcon> windowIcon_;
     posix::EventLoop::Id attachTimer_ = 0;
     int attachTries_ = 0;
     Platform platform_;

@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSyn
 import { request } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { inflateSync } from 'node:zlib';
+import { decodePng } from '../../resources/linux/png.mjs';
 import path from 'node:path';
 
 const WINDOWS = process.platform === 'win32';
@@ -179,42 +179,7 @@ export function pngSize(file) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-// The pixels of an 8-bit, non-interlaced RGB or RGBA PNG, as the browser and rsvg write them:
-// `pixels` holds `channels` bytes a pixel, row after row.
-export function decodePng(bytes) {
-  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'a PNG');
-  const width = bytes.readUInt32BE(16);
-  const height = bytes.readUInt32BE(20);
-  const channels = { 2: 3, 6: 4 }[bytes[25]];
-  assert.ok(channels && bytes[24] === 8 && bytes[28] === 0, 'an 8-bit RGB or RGBA picture, not interlaced');
-  const data = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    if (bytes.toString('latin1', at + 4, at + 8) === 'IDAT') data.push(bytes.subarray(at + 8, at + 8 + length));
-    at += length + 12;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  let previous = Buffer.alloc(stride);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const row = pixels.subarray(y * stride, (y + 1) * stride);
-    raw.copy(row, 0, y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const left = x >= channels ? row[x - channels] : 0;
-      const up = previous[x];
-      const upLeft = x >= channels ? previous[x - channels] : 0;
-      const estimate = left + up - upLeft;
-      const paeth = [left, up, upLeft].map((value) => Math.abs(estimate - value));
-      const predictor = [0, left, up, (left + up) >> 1,
-        paeth[0] <= paeth[1] && paeth[0] <= paeth[2] ? left : paeth[1] <= paeth[2] ? up : upLeft][filter];
-      row[x] = (row[x] + predictor) & 0xff;
-    }
-    previous = row;
-  }
-  return { width, height, channels, pixels };
-}
+export { decodePng };
 
 // How many pixels of a screenshot are dark, as text is on a light page: none means nothing was
 // drawn.

@@ -68,19 +68,18 @@ async function openWindow(display) {
   return { page, window };
 }
 
-// The icon's pixels as 0xAARRGGBB numbers, the largest one the window offers.
-function windowIcon(display, window) {
+// The icons the window offers, each with its pixels as 0xAARRGGBB numbers.
+function windowIcons(display, window) {
   const values = x(display, 'xprop', '-notype', '-id', window, '32c', '_NET_WM_ICON').split('=')[1] ?? '';
   const numbers = values.split(',').map((text) => Number(text.trim()));
-  let best = null;
+  const icons = [];
   for (let at = 0; at + 2 <= numbers.length;) {
     const [width, height] = numbers.slice(at, at + 2);
     if (!(width > 0 && height > 0)) break;
-    const pixels = numbers.slice(at + 2, at + 2 + width * height);
-    if (!best || width > best.width) best = { width, height, pixels };
+    icons.push({ width, height, pixels: numbers.slice(at + 2, at + 2 + width * height) });
     at += 2 + width * height;
   }
-  return best;
+  return icons;
 }
 
 // The drawing rendered at `size` pixels, as 0xAARRGGBB numbers (8-bit RGBA, not interlaced).
@@ -108,7 +107,7 @@ function difference(a, b) {
 
 test('the window carries the class its desktop entry names, and the reader icon', { skip }, async () => {
   const display = await desktop();
-  const { window } = await openWindow(display);
+  const { page, window } = await openWindow(display);
 
   const wmClass = x(display, 'xprop', '-id', window, 'WM_CLASS').match(/= "(.*)", "(.*)"/);
   assert.ok(wmClass, 'the window has a class');
@@ -116,16 +115,29 @@ test('the window carries the class its desktop entry names, and the reader icon'
   assert.deepEqual([wmClass[1], wmClass[2]], ['quillory', 'Quillory']);
   assert.equal(entryClass, wmClass[2], 'the desktop entry names the window class');
 
-  // The page's icon becomes the window's once the page has loaded; the browser's own is there before.
+  // The reader's own icons at every size a dock or window switcher asks for, and they stay there
+  // after the page's icon, which the browser puts on the window, has arrived.
   const folder = sandbox().root;
-  const icon = await until(() => {
-    const shown = windowIcon(display, window);
-    if (!shown || shown.width !== shown.height) return null;
-    // The browser scales the page's icon to the window's size its own way: the drawing rendered at
-    // that size differs by about 13 on average, the browser's own icon by more than 60.
-    return difference(shown.pixels, drawing(shown.width, folder)) < 24 ? shown : null;
-  }, 15_000, 'the reader icon on the window');
-  assert.ok(icon.width >= 16);
+  const sizes = [16, 24, 32, 48, 64, 128, 256];
+  const ours = () => {
+    const icons = windowIcons(display, window);
+    return JSON.stringify(icons.map((icon) => icon.width)) === JSON.stringify(sizes) ? icons : null;
+  };
+  const icons = await until(ours, 15_000, 'the reader icons on the window');
+  for (const icon of icons) assert.ok(difference(icon.pixels, drawing(icon.width, folder)) < 1, `the ${icon.width}-pixel icon is the drawing`);
+  // The browser puts the page's icon on the window again when the page names another one.
+  const watcher = spawn('xev', ['-id', window, '-event', 'property'], { env: { ...process.env, DISPLAY: display } });
+  let told = '';
+  watcher.stdout.on('data', (chunk) => { told += chunk; });
+  desktops.at(-1).push(watcher);
+  // The watcher listens once it tells of a property set for the purpose.
+  await until(() => {
+    x(display, 'xprop', '-id', window, '-f', '_QUILLORY_PROBE', '8s', '-set', '_QUILLORY_PROBE', 'probe');
+    return told.includes('(_QUILLORY_PROBE)');
+  }, 10_000, 'the property watcher');
+  await page.evaluate(`document.head.append(Object.assign(document.createElement('link'), { rel: 'icon', href: '/favicon.ico?again' }))`);
+  await until(() => (told.match(/\(_NET_WM_ICON\)/g) ?? []).length >= 2, 15_000, 'the page\'s icon on the window and the reader\'s after it');
+  await until(ours, 5_000, 'the reader icons back on the window after the page\'s icon came again');
 });
 
 // Chromium's window, once restored by the window manager, gave its keyboard focus to nothing in

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/EventLoop.h"
+
+struct _XDisplay;
+
+namespace quillory::linux_platform {
+
+// Keeps the reader's icons, drawn at every size from 16 to 256 pixels, on the browser's window. The
+// browser puts only its page's 16-pixel icon there, which docks and window switchers blow up into a
+// blur, and puts it back whenever the page's icon arrives again; each time, the reader's icons take
+// its place. The window is looked for a few times a second until it shows, and again after the
+// browser that had it is gone.
+class X11WindowIcon {
+public:
+    // `icons` as _NET_WM_ICON holds them; nothing is done with none, or without an X display.
+    X11WindowIcon(posix::EventLoop& loop, std::vector<unsigned long> icons);
+    X11WindowIcon(const X11WindowIcon&) = delete;
+    X11WindowIcon& operator=(const X11WindowIcon&) = delete;
+    ~X11WindowIcon();
+
+    // The icons of the installed program, from the assets beside it; empty when they cannot be read.
+    static std::vector<unsigned long> ReadReaderIcons();
+
+private:
+    void LookForWindow();
+    void ReadEvents();
+    void PutIcons();
+
+    posix::EventLoop& loop_;
+    std::vector<unsigned long> icons_;
+    _XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+    unsigned long iconAtom_ = 0;
+    posix::EventLoop::Id lookTimer_ = 0;
+    posix::EventLoop::Id watch_ = 0;
+};
+
+}  // namespace quillory::linux_platform
