@@ -2,14 +2,17 @@
 // running reader by a later launch. While each one is read, rendered and shown, the reader must go
 // on answering (a page command within a second, the launch's hand-off at once), the page must never
 // be busy for more than a second at once and must settle within ten seconds of CPU time, and the
-// document must end as a rendered view or as the parse failure. Time, the reader's peak memory,
-// the render's own peak memory and the page's CPU time and longest task are reported per case.
+// document must end as a rendered view or as the parse failure, with the browser's processes kept
+// under a gibibyte. Time, the reader's peak memory, the render's own and the browser's peak memory
+// and the page's CPU time and longest task are reported per case.
 // QUILLORY_PATHOLOGICAL, a regular expression, runs only the cases whose names it matches.
 
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, writeFileSync, writeSync, openSync, closeSync } from 'node:fs';
 import path from 'node:path';
+import { randomBytes } from 'node:crypto';
+import { crc32, deflateSync } from 'node:zlib';
 import { sandbox, launch, openReader, cleanUp, exitWithin, until } from './harness.mjs';
 
 afterEach(cleanUp);
@@ -23,6 +26,7 @@ const SETTLE_LIMIT = 60_000;
 // the page's longest task and a launch's extra wait each against the limit scaled by how much
 // slower than its CPU time the page runs at that moment (measured in the same run).
 const PAGE_CPU_LIMIT = 10_000;
+const BROWSER_MEMORY_LIMIT = 1024 * MiB;
 const TICK_MS = 10;
 const CALIBRATION_MS = 300;
 
@@ -65,6 +69,10 @@ const CASES = [
   { name: 'nested inlines', outcome: 'rendered', text: () => repeat('*', 20_000) + 'a' + repeat('*', 20_000) },
   { name: 'many table columns', outcome: 'either', text: () => repeat('|x', 30_000) + '|\n' + repeat('|-', 30_000) + '|\n' },
   { name: 'a table with many rows', outcome: 'rendered', text: () => '|a|b|\n|-|-|\n' + repeat('|x|y|\n', 100_000) },
+  // The host serves each picture from the file in bounded pieces, whatever its size and however
+  // many times the document shows it.
+  { name: '64 links to one 60 MB picture', outcome: 'rendered', text: () => repeat('![a picture](big.png)\n\n', 64),
+    beside: { 'big.png': (file) => writeNoisePicture(file, 60_000_000) } },
   // Every heading is a twin of the one before, and no container follows any of them: 95,000
   // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
   { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
@@ -81,6 +89,27 @@ function writeFill(file, ...fills) {
   } finally {
     closeSync(fd);
   }
+}
+
+// A PNG of random pixels, which no compression makes smaller, of about `bytes`.
+function writeNoisePicture(file, bytes) {
+  const width = 4096;
+  const height = Math.ceil(bytes / (width * 3 + 1));
+  const rows = randomBytes((width * 3 + 1) * height);
+  for (let y = 0; y < height; ++y) rows[y * (width * 3 + 1)] = 0;  // no filter
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, 'latin1'), data])));
+    return Buffer.concat([length, Buffer.from(type, 'latin1'), data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);  // 8-bit RGB
+  writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows, { level: 0 })), chunk('IEND', Buffer.alloc(0))]));
 }
 
 function status(pid, field) {
@@ -125,6 +154,25 @@ function rendererCpu(session) {
     }
   }
   return ticks * TICK_MS;
+}
+
+// The memory of the browser's processes in the reader's session, counting each shared page once
+// for the processes that share it (the proportional set size).
+function browserMemory(session) {
+  let bytes = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[3]) !== session || stat.includes('(quillory)')) continue;
+      const pss = readFileSync(`/proc/${entry}/smaps_rollup`, 'latin1').match(/^Pss:\s+(\d+) kB/m);
+      if (pss) bytes += Number(pss[1]) * 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return bytes;
 }
 
 // How many times slower than its CPU time the page runs now: the wall time of a fixed stretch of
@@ -176,6 +224,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
     if (only && !only.test(c.name)) continue;
     const name = `case-${index}.md`;
     const file = path.join(box.docs, name);
+    for (const [beside, write] of Object.entries(c.beside ?? {})) write(path.join(box.docs, beside));
     if (c.fill) writeFill(file, c.fill, ...(c.tail ? [c.tail] : []));
     else writeFileSync(file, c.text());
     const skip = (await until(() => page.messages().catch(() => null), SETTLE_LIMIT, 'the page to answer')).length;
@@ -188,6 +237,8 @@ test('no pathological document holds the reader, and each ends rendered or refus
     let outcome = null;
     let slowest = 0;
     let renderPeak = 0;
+    let browserPeak = 0;
+    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, 200).unref();
     // The host is asked through later launches without files: each is answered by the host's loop
     // alone, whatever the page is doing meanwhile.
     while (!outcome) {
@@ -202,13 +253,16 @@ test('no pathological document holds the reader, and each ends rendered or refus
     const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
       `the view of "${c.name}"`, SETTLE_LIMIT);
     const settleTime = Date.now() - started;
+    clearInterval(sampler);
+    browserPeak = Math.max(browserPeak, browserMemory(child.pid));
     const pageCpu = rendererCpu(child.pid) - cpuBefore;
     const longest = await page.evaluate('window.__longest');
     const slowdown = await pageSlowdown(page, child.pid);
     const hostPeak = status(child.pid, 'VmHWM');
     const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
-      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}; ` +
+      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}, ` +
+      `browser peak ${mb(browserPeak)}; ` +
       `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
       `(the page ran ${slowdown.toFixed(1)} times slower than its CPU time)`);
     t.diagnostic(rows.at(-1));
@@ -217,6 +271,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
       `a launch's hand-off waited ${slowest} ms more than usual (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
     check(c.outcome === 'either' ? result === 'rendered' || result === 'refused' : result === c.outcome, `${c.name}: ${result}`);
     check(view.view === (result === 'rendered' ? 'document' : 'error'), `${c.name}: the view shows ${view.view}`);
+    check(browserPeak <= BROWSER_MEMORY_LIMIT, `the browser took ${mb(browserPeak)} to show "${c.name}"`);
     check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
     check(longest <= ANSWER_LIMIT * slowdown,
       `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
