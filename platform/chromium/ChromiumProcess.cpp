@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "platform/chromium/LeftoverBrowser.h"
+#include "platform/posix/ChildProcess.h"
 
 extern char** environ;
 
@@ -57,16 +57,6 @@ bool IsSet(const char* name)
 posix::UniqueFd MoveAbove(posix::UniqueFd fd)
 {
     return posix::UniqueFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, kLowestParentFd));
-}
-
-// The strings as the C array posix_spawn takes, valid while they are.
-std::vector<char*> NullTerminated(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 void SleepMilliseconds(int milliseconds)
@@ -163,9 +153,7 @@ ChromiumProcess::ChromiumProcess(pid_t pid, posix::UniqueFd commandEnd, posix::U
 {
 }
 
-// A browser that writes to a channel we closed must not take us down with SIGPIPE; the child gets
-// the default dispositions and an empty signal mask back, and its own process group so that a
-// terminal's interrupt reaches only us.
+// A browser that writes to a channel we closed must not take us down with SIGPIPE.
 std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& launch, SystemError& error)
 {
     ::signal(SIGPIPE, SIG_IGN);
@@ -193,37 +181,18 @@ std::unique_ptr<ChromiumProcess> ChromiumProcess::Start(const ChromiumLaunch& la
         return nullptr;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, childCommand.Get(), kChildCommandFd);
-    posix_spawn_file_actions_adddup2(&actions, childReply.Get(), kChildReplyFd);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigaddset(&signals, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
     EndLeftoverBrowser(launch.userDataFolder);
-    std::vector<std::string> line = ChromiumCommandLine(launch);
-    std::vector<std::string> environment = BrowserEnvironment(launch, environ);
-    std::vector<char*> argv = NullTerminated(line);
-    std::vector<char*> envp = NullTerminated(environment);
-
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, launch.executable.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        error = static_cast<SystemError>(spawned);
+    posix::ProcessOptions options;
+    options.descriptors = {{childCommand.Get(), kChildCommandFd}, {childReply.Get(), kChildReplyFd}};
+    options.ownProcessGroup = true;
+    options.environment = BrowserEnvironment(launch, environ);
+    posix::StartedProcess started;
+    if (const int failure = posix::StartProcess(ChromiumCommandLine(launch), options, started)) {
+        error = static_cast<SystemError>(failure);
         return nullptr;
     }
-    return std::unique_ptr<ChromiumProcess>(new ChromiumProcess(pid, std::move(parentCommand), std::move(parentReply)));
+    return std::unique_ptr<ChromiumProcess>(
+        new ChromiumProcess(started.pid, std::move(parentCommand), std::move(parentReply)));
 }
 
 std::optional<int> ChromiumProcess::ExitStatus()

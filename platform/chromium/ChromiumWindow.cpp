@@ -38,7 +38,7 @@ bool HasDisplay()
 void ShowErrorDialog(posix::ChildReaper& reaper, const std::string& text, const std::string& caption)
 {
     posix::StartedProcess started;
-    if (posix::StartProcess({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text}, false,
+    if (posix::StartProcess({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text}, {},
                             started) == 0) {
         reaper.Reap(started.pid);
     }

@@ -31,17 +31,24 @@ private:
     posix_spawn_file_actions_t actions_{};
 };
 
-// The reader blocks SIGINT and SIGTERM to read them from its loop; a child must not inherit that,
-// or it could not be asked to end.
+// The reader blocks SIGINT and SIGTERM to read them from its loop and ignores SIGPIPE; a child must
+// not inherit either, or it could not be asked to end, and would not end on a closed pipe.
 class SpawnAttributes {
 public:
-    SpawnAttributes()
+    explicit SpawnAttributes(bool ownProcessGroup)
     {
         ::posix_spawnattr_init(&attributes_);
-        sigset_t none;
-        sigemptyset(&none);
-        ::posix_spawnattr_setsigmask(&attributes_, &none);
-        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+        sigset_t signals;
+        sigemptyset(&signals);
+        ::posix_spawnattr_setsigmask(&attributes_, &signals);
+        sigaddset(&signals, SIGPIPE);
+        ::posix_spawnattr_setsigdefault(&attributes_, &signals);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (ownProcessGroup) {
+            ::posix_spawnattr_setpgroup(&attributes_, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        ::posix_spawnattr_setflags(&attributes_, flags);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -52,11 +59,21 @@ private:
     posix_spawnattr_t attributes_{};
 };
 
+// The strings as the C array posix_spawn takes, valid while they are.
+std::vector<char*> NullTerminated(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 // Both ends of the pipe are close-on-exec; the child gets the write end as its standard output
 // through dup2, which clears that flag on the copy only.
-int StartProcess(const std::vector<std::string>& arguments, bool captureOutput, StartedProcess& started)
+int StartProcess(const std::vector<std::string>& arguments, const ProcessOptions& options, StartedProcess& started)
 {
     if (arguments.empty()) return EINVAL;
     SpawnActions actions;
@@ -65,7 +82,7 @@ int StartProcess(const std::vector<std::string>& arguments, bool captureOutput, 
     }
     UniqueFd readEnd;
     UniqueFd writeEnd;
-    if (captureOutput) {
+    if (options.captureOutput) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
         readEnd.Reset(ends[0]);
@@ -74,14 +91,19 @@ int StartProcess(const std::vector<std::string>& arguments, bool captureOutput, 
             return error;
         }
     }
+    for (const auto& [ours, theirs] : options.descriptors) {
+        if (int error = ::posix_spawn_file_actions_adddup2(actions.Get(), ours, theirs)) return error;
+    }
 
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = NullTerminated(arguments);
+    std::vector<char*> envp;
+    if (options.environment) envp = NullTerminated(*options.environment);
     pid_t pid = -1;
-    const SpawnAttributes attributes;
-    if (int error = ::posix_spawnp(&pid, argv[0], actions.Get(), attributes.Get(), argv.data(), environ)) return error;
+    const SpawnAttributes attributes(options.ownProcessGroup);
+    if (int error = ::posix_spawnp(&pid, argv[0], actions.Get(), attributes.Get(), argv.data(),
+                                   options.environment ? envp.data() : environ)) {
+        return error;
+    }
 
     started.pid = pid;
     started.output = std::move(readEnd);

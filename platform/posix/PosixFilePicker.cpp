@@ -131,10 +131,12 @@ bool PosixFilePicker::Start(const FilePickerRequest& request)
 {
     const std::optional<unsigned long> owner =
         ownership_.ownerId && request.owner != nullptr ? ownership_.ownerId(request.owner) : std::nullopt;
+    ProcessOptions readChoice;
+    readChoice.captureOutput = true;
     StartedProcess picker;
-    if (StartProcess(ZenityArguments(request, owner), true, picker) == 0) {
+    if (StartProcess(ZenityArguments(request, owner), readChoice, picker) == 0) {
         separator_ = kZenitySeparator;
-    } else if (StartProcess(KdialogArguments(request, owner), true, picker) == 0) {
+    } else if (StartProcess(KdialogArguments(request, owner), readChoice, picker) == 0) {
         separator_ = kKdialogSeparator;
     } else {
         return false;

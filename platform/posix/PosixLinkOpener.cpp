@@ -11,7 +11,7 @@ bool PosixLinkOpener::OpenWithSystem(Window*, std::u16string_view target)
 {
     if (target.empty() || target.front() == u'-') return false;
     StartedProcess opener;
-    if (StartProcess({"xdg-open", WideToUtf8(target)}, false, opener) != 0) return false;
+    if (StartProcess({"xdg-open", WideToUtf8(target)}, {}, opener) != 0) return false;
     reaper_.Reap(opener.pid);
     return true;
 }

@@ -42,7 +42,7 @@ TEST(TerminationSignals, ChildrenStartedMeanwhileCanStillBeTerminated)
     EventLoop loop;
     TerminationSignals signals(loop, [] {});
     StartedProcess child;
-    ASSERT_EQ(StartProcess({"sleep", "30"}, false, child), 0);
+    ASSERT_EQ(StartProcess({"sleep", "30"}, {}, child), 0);
     // The signal is sent once the child runs the program, past the mask it inherited.
     const std::string comm = "/proc/" + std::to_string(child.pid) + "/comm";
     for (int waited = 0; waited < 5'000 && CommandName(comm) != "sleep\n"; waited += 10) {
