@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "documents/LoadedDocument.h"
 #include "platform/IsolatedRunner.h"
@@ -17,6 +18,25 @@ namespace quillory {
 // A load started before the page was ready (`ahead`) shows nothing by itself: its result waits
 // here (`rendered`) until the first load of that tab takes it, or is dropped by any other load.
 struct PendingLoad {
+    // A load of the tab, shown when its render ends.
+    static PendingLoad Shown(std::uint32_t tabId, bool isRefresh, const FileStamp& stamp, LoadedDocument document)
+    {
+        PendingLoad load;
+        load.tabId = tabId;
+        load.isRefresh = isRefresh;
+        load.stamp = stamp;
+        load.document = std::move(document);
+        return load;
+    }
+
+    // A load ahead of the page, kept for the tab's first load.
+    static PendingLoad Ahead(std::uint32_t tabId, const FileStamp& stamp, LoadedDocument document)
+    {
+        PendingLoad load = Shown(tabId, false, stamp, std::move(document));
+        load.ahead = true;
+        return load;
+    }
+
     std::uint32_t tabId = 0;
     std::uint64_t generation = 0;
     bool isRefresh = false;

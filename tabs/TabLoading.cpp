@@ -50,8 +50,7 @@ void QuilloryApp::LoadTab(DocumentTab& tab, bool isRefresh)
         return;
     }
 
-    pendingLoad.emplace(
-        PendingLoad{tab.id, 0, isRefresh, false, std::nullopt, stamp, std::move(document), {}, nullptr});
+    pendingLoad.emplace(PendingLoad::Shown(tab.id, isRefresh, stamp, std::move(document)));
     RenderPendingLoad(*runner, std::move(bytes));
 }
 
@@ -91,7 +90,7 @@ void QuilloryApp::RenderActiveTabAhead()
     LoadedDocument document;
     DocumentBytes bytes;
     if (!stamp.valid || !ReadDocumentToLoad(instance.files, tab->path, document, bytes)) return;
-    pendingLoad.emplace(PendingLoad{tab->id, 0, false, true, std::nullopt, stamp, std::move(document), {}, nullptr});
+    pendingLoad.emplace(PendingLoad::Ahead(tab->id, stamp, std::move(document)));
     RenderPendingLoad(*runner, std::move(bytes));
 }
 
