@@ -4,8 +4,8 @@
 
 #include "app/CommandLine.h"
 #include "app/ExecutablePath.h"
-#include "app/QuilloryApp.h"
 #include "app/SingleInstance.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

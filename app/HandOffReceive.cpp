@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "app/HandOff.h"
-#include "app/QuilloryApp.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

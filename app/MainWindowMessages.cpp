@@ -1,9 +1,9 @@
 #include <utility>
 
 #include "app/MainWindow.h"
-#include "app/QuilloryApp.h"
-#include "app/ThemeColours.h"
 #include "settings/SystemTheme.h"
+#include "settings/ThemeColours.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

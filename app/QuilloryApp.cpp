@@ -1,4 +1,4 @@
-#include "app/QuilloryApp.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

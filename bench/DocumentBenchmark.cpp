@@ -27,12 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "app/QuilloryApp.h"
 #include "base/TextConversion.h"
 #include "base/Utf8Validation.h"
 #include "bench/CorpusGenerator.h"
+#include "documents/DocumentLoading.h"
 #include "documents/IsolatedRendering.h"
-#include "documents/LoadedDocument.h"
 #include "documents/MarkdownRendering.h"
 #include "platform/SystemWording.h"
 #include "platform/posix/EventLoop.h"
@@ -45,6 +44,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/PosixUserSystem.h"
 #include "protocol/JsonString.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory::bench {
 namespace {

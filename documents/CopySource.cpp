@@ -1,13 +1,13 @@
 #include <optional>
 
-#include "app/QuilloryApp.h"
 #include "base/TextConversion.h"
 #include "documents/ClipboardText.h"
 #include "documents/DocumentFile.h"
 #include "documents/SectionExtraction.h"
 #include "protocol/CommandFields.h"
-#include "protocol/StatusTones.h"
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
+#include "state/QuilloryApp.h"
+#include "state/StatusTones.h"
 
 namespace quillory {
 

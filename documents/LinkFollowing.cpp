@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <array>
 
-#include "app/QuilloryApp.h"
 #include "base/CaseMapping.h"
 #include "base/PathRules.h"
 #include "base/UrlPath.h"
 #include "platform/FullPath.h"
-#include "protocol/StatusTones.h"
+#include "state/QuilloryApp.h"
+#include "state/StatusTones.h"
 
 namespace quillory {
 

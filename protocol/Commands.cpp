@@ -2,10 +2,10 @@
 #include <optional>
 #include <string_view>
 
-#include "app/QuilloryApp.h"
 #include "base/CaseMapping.h"
 #include "base/TextConversion.h"
 #include "protocol/CommandFields.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

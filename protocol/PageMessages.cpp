@@ -1,12 +1,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "app/QuilloryApp.h"
 #include "base/TextConversion.h"
 #include "base/Utf8Validation.h"
-#include "documents/LoadedDocument.h"
 #include "protocol/HostNames.h"
 #include "protocol/JsonString.h"
+#include "state/LoadedDocument.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

@@ -5,7 +5,8 @@
 #     file of a platform assembly (main.cpp or WinMain.cpp in platform/linux or platform/windows)
 #     may, since it starts the core;
 #   - the interfaces (platform/*.h) include only base/, other interfaces and the standard library;
-#   - base/ includes only base/ and the standard library.
+#   - base/ includes only base/ and the standard library;
+#   - a core folder includes only the core folders below it in the order written once below.
 # With --graph it also prints the include edges between folders that it found, with their counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,11 @@ case "${1:-}" in
   *) echo "usage: $0 [--graph]" >&2; exit 2 ;;
 esac
 
-readonly core_folders=' app documents tabs protocol webview settings '
+# The core's folders from the bottom up: each includes only those before it (and base/ and the
+# platform interfaces), so that they never include one another in a circle. state/ is the
+# application record and its plain records; app/ is the entry and the main window.
+readonly core_order='state settings protocol documents tabs webview app'
+readonly core_folders=" $core_order "
 readonly entry_files=' platform/linux/main.cpp platform/linux/WinMain.cpp platform/windows/main.cpp platform/windows/WinMain.cpp '
 # The C++ standard library's headers, those of C included.
 readonly standard_headers=' algorithm any array atomic barrier bit bitset cassert ccomplex cctype cerrno cfenv cfloat
@@ -41,7 +46,7 @@ declare -A edges=()
 # Every include of the project's C and C++ sources, as "file<TAB>line<TAB>kind<TAB>path" (kind is
 # " for a quoted include, < for an angled one).
 list_includes() {
-  local folders=(base platform app documents tabs protocol webview settings tests bench fuzz)
+  local folders=(base platform state settings protocol documents tabs webview app tests bench fuzz)
   grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' \
     --include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' --include='*.inc' \
     --include='*.h.in' --include='*.cpp.in' "${folders[@]}" 2>/dev/null |
@@ -79,6 +84,15 @@ while IFS=$'\t' read -r file line kind path; do
           fi
         elif ! has_word "$standard_headers" "$path"; then
           failures+=("$where: an interface includes only base/, other interfaces and the standard library")
+        fi
+      fi
+      ;;
+    state/* | settings/* | protocol/* | documents/* | tabs/* | webview/* | app/*)
+      includer=${file%%/*}
+      if ((is_project)) && has_word "$core_folders" "$top" && [[ $top != "$includer" ]]; then
+        below=${core_order%%"$includer"*}
+        if ! has_word "$below" "$top"; then
+          failures+=("$where: $includer/ includes only the core folders below it ($below)")
         fi
       fi
       ;;

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "app/QuilloryApp.h"
 #include "base/CaseMapping.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

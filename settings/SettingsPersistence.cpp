@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/QuilloryApp.h"
 #include "base/TextConversion.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/QuilloryApp.h"
 #include "base/PathRules.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

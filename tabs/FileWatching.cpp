@@ -1,7 +1,7 @@
-#include "app/QuilloryApp.h"
 #include "base/PathRules.h"
-#include "protocol/StatusTones.h"
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
+#include "state/QuilloryApp.h"
+#include "state/StatusTones.h"
 #include "tabs/TabTexts.h"
 
 namespace quillory {

@@ -1,6 +1,6 @@
-#include "app/QuilloryApp.h"
-#include "protocol/StatusTones.h"
 #include "settings/InterfaceLanguage.h"
+#include "state/QuilloryApp.h"
+#include "state/StatusTones.h"
 
 namespace quillory {
 

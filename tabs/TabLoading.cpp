@@ -1,9 +1,9 @@
-#include "app/QuilloryApp.h"
 #include "base/PathRules.h"
+#include "documents/DocumentLoading.h"
 #include "documents/IsolatedRendering.h"
-#include "documents/LoadedDocument.h"
-#include "protocol/StatusTones.h"
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
+#include "state/QuilloryApp.h"
+#include "state/StatusTones.h"
 #include "tabs/TabTexts.h"
 
 namespace quillory {

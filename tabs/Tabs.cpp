@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "app/QuilloryApp.h"
 #include "base/PathRules.h"
 #include "platform/FullPath.h"
+#include "state/QuilloryApp.h"
 #include "tabs/TabTexts.h"
 
 namespace quillory {

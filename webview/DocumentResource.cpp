@@ -1,10 +1,10 @@
 #include <memory>
 #include <string>
 
-#include "app/QuilloryApp.h"
 #include "base/PathRules.h"
 #include "base/UrlPath.h"
 #include "platform/FullPath.h"
+#include "state/QuilloryApp.h"
 #include "webview/DocumentUrl.h"
 #include "webview/ImageContentType.h"
 

@@ -1,5 +1,5 @@
-#include "app/QuilloryApp.h"
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
+#include "state/QuilloryApp.h"
 
 namespace quillory {
 

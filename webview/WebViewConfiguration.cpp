@@ -1,11 +1,11 @@
 #include <memory>
 
-#include "app/QuilloryApp.h"
-#include "app/ThemeColours.h"
 #include "base/PathRules.h"
 #include "base/TextConversion.h"
 #include "protocol/HostNames.h"
 #include "settings/SystemTheme.h"
+#include "settings/ThemeColours.h"
+#include "state/QuilloryApp.h"
 #include "webview/NavigationPolicy.h"
 
 namespace quillory {

@@ -1,12 +1,12 @@
 #include <tuple>
 
-#include "app/QuilloryApp.h"
-#include "app/ThemeColours.h"
 #include "base/PathRules.h"
 #include "base/TextConversion.h"
 #include "protocol/HostNames.h"
 #include "settings/InterfaceLanguage.h"
 #include "settings/SystemTheme.h"
+#include "settings/ThemeColours.h"
+#include "state/QuilloryApp.h"
 #include "webview/BrowserArguments.h"
 
 namespace quillory {

@@ -10,7 +10,7 @@
 
 #include "base/TextConversion.h"
 #include "documents/DocumentFile.h"
-#include "documents/LoadedDocument.h"
+#include "documents/DocumentLoading.h"
 #include "platform/FullPath.h"
 #include "platform/SystemErrorText.h"
 #include "platform/posix/PathText.h"

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/QuilloryApp.h"
 #include "platform/Platform.h"
+#include "state/QuilloryApp.h"
 #include "tests/fakes/FakeClipboard.h"
 #include "tests/fakes/FakeFilePicker.h"
 #include "tests/fakes/FakeFileSystem.h"

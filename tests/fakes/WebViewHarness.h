@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/QuilloryApp.h"
+#include "state/QuilloryApp.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace quillory::testing {

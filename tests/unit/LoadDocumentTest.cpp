@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/TextConversion.h"
-#include "documents/LoadedDocument.h"
+#include "documents/DocumentLoading.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace quillory {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/LoadedDocument.h"
+#include "documents/DocumentLoading.h"
 #include "protocol/JsonString.h"
 #include "tests/fakes/FakePlatform.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "base/TextConversion.h"
-#include "settings/SettingValues.h"
 #include "settings/SystemTheme.h"
+#include "state/SettingValues.h"
 #include "tests/fakes/FakePlatform.h"
 
 namespace quillory {

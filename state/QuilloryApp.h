@@ -7,42 +7,46 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DocumentTab.h"
-#include "app/PendingLoad.h"
+#include "base/DocumentBytes.h"
 #include "platform/Platform.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
 #include "platform/WindowEvent.h"
-#include "settings/SettingValues.h"
+#include "state/DocumentTab.h"
+#include "state/PendingLoad.h"
+#include "state/SettingValues.h"
 
 namespace quillory {
 
 // All mutable state of the running reader, and every operation on it. Exactly one exists per
 // process, owned by the entry; the window and the web-view handlers hold plain pointers to it.
-// Fields are declared in construction order and destroyed in reverse.
+// Fields are declared in construction order and destroyed in reverse. The operations are defined
+// by the subsystems above this folder, each group in the files its comment names (the constructor
+// and SetMinimized in app/).
 class QuilloryApp {
 public:
     QuilloryApp(Platform& instance, std::u16string executableFolder, std::vector<std::u16string> pendingPaths);
     QuilloryApp(const QuilloryApp&) = delete;
     QuilloryApp& operator=(const QuilloryApp&) = delete;
 
-    // Settings and interface language.
+    // settings/SettingsPersistence.cpp, settings/InterfaceLanguage.cpp
     void LoadSettings();
     void SaveSettings();
     std::string_view InterfaceLanguage() const;
 
-    // Tabs.
+    // tabs/Tabs.cpp
     void OpenPaths(const std::vector<std::u16string>& paths);
     void ActivateTab(std::uint32_t id);
     void CloseTab(std::uint32_t id);
     void ShowActiveTab();
     void UpdateWindowTitle();
+    DocumentTab* FindTab(std::uint32_t id);
+    // tabs/DocumentFolders.cpp
     void AcquireDocumentFolder(DocumentTab& tab);
     void ReleaseDocumentFolder(DocumentTab& tab);
-    DocumentTab* FindTab(std::uint32_t id);
     const DocumentFolder* FindDocumentFolder(std::uint32_t id) const;
 
-    // Loading and watching files.
+    // tabs/TabLoading.cpp: loading a tab's file, its render apart, and the render ahead of the page
     void LoadTab(DocumentTab& tab, bool isRefresh);
     void FinishLoadTab(DocumentTab& tab, bool isRefresh, const FileStamp& stamp, LoadedDocument& document);
     void OnDocumentRendered(std::uint64_t generation, IsolatedOutcome outcome);
@@ -54,9 +58,10 @@ public:
     void FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome);
     // Sends a warning after the active tab's load, which may still be rendering.
     void SendStatusAfterLoad(std::u16string_view message);
+    // tabs/FileWatching.cpp
     void PollActiveTab();
 
-    // Messages to the page.
+    // protocol/PageMessages.cpp: messages to the page
     void PostToPage(std::string_view message);
     void PostToPage(HtmlBuffer message);
     void SendTabs();
@@ -69,30 +74,33 @@ public:
     void SendHost();
     void SendTheme();
 
-    // Web view start-up and policy.
+    // protocol/Commands.cpp: commands from the page
+    void OnWebMessage(const std::u16string& message);
+
+    // webview/WebViewStartup.cpp: the web view's start-up and its completions
     void InitializeWebView();
     void UpdateWebViewBounds();
     void NavigateToReaderPage();
+    HResult OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created);
+    HResult OnControllerCreated(HResult result, std::shared_ptr<WebViewController> created);
+    // webview/WebViewConfiguration.cpp: settings, filters and handlers that act on the application
+    void ConfigureWebView();
+    // webview/ProcessFailure.cpp
+    void HandleProcessFailed(ProcessFailedArgs& args);
+    void NoteDocumentOnFailedPage();
     void RecreateWebView();
+    // webview/DocumentResource.cpp
+    void ServeDocumentResource(WebResourceRequestedArgs& args);
 
-    // Commands from the page.
-    void OnWebMessage(const std::u16string& message);
-
-    // Main window: creation, its events, the hand-off from later launches.
+    // app/MainWindow.cpp, app/MainWindowMessages.cpp: the main window and its events;
+    // app/HandOffReceive.cpp: the hand-off from later launches
     bool CreateMainWindow(ShowCommand show);
     WindowAnswer HandleWindowMessage(const WindowEvent& event);
     bool ReceiveHandOff(const CopyData* data);
     void ApplyWindowTheme();
 
-    // Web-view completions and the handlers that act on the application.
-    void ConfigureWebView();
-    HResult OnEnvironmentCreated(HResult result, std::shared_ptr<WebViewEnvironment> created);
-    HResult OnControllerCreated(HResult result, std::shared_ptr<WebViewController> created);
-    void HandleProcessFailed(ProcessFailedArgs& args);
-    void NoteDocumentOnFailedPage();
-    void ServeDocumentResource(WebResourceRequestedArgs& args);
-
-    // Commands carried out for the page: copying source, following links, the file picker.
+    // documents/CopySource.cpp, documents/LinkFollowing.cpp, tabs/OpenDialog.cpp: commands carried
+    // out for the page
     void CopySource(std::u16string_view argument);
     bool PutTextOnClipboard(std::u16string_view text);
     void OpenLink(std::u16string_view target, bool inActiveTab);

@@ -1,4 +1,4 @@
-#include "documents/LoadedDocument.h"
+#include "documents/DocumentLoading.h"
 
 #include "base/PathRules.h"
 #include "base/TextConversion.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
 
 namespace quillory {
 

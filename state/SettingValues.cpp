@@ -1,4 +1,4 @@
-#include "settings/SettingValues.h"
+#include "state/SettingValues.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "documents/LoadedDocument.h"
 #include "platform/IsolatedRunner.h"
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
+#include "state/LoadedDocument.h"
 
 namespace quillory {
 

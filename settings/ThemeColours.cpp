@@ -1,4 +1,4 @@
-#include "app/ThemeColours.h"
+#include "settings/ThemeColours.h"
 
 namespace quillory {
 

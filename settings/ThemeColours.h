@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/WebView.h"
-#include "settings/SettingValues.h"
+#include "state/SettingValues.h"
 
 namespace quillory {
 

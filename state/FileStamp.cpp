@@ -1,4 +1,4 @@
-#include "tabs/FileStamp.h"
+#include "state/FileStamp.h"
 
 namespace quillory {
 
