@@ -10,11 +10,12 @@ import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, writeFileSync, writeSync, openSync, closeSync } from 'node:fs';
 import path from 'node:path';
-import { sandbox, launch, openReader, cleanUp, exitWithin, until } from './harness.mjs';
+import { sandbox, launch, openReader, cleanUp, exitWithin, until, sessionMembers } from './harness.mjs';
 
 afterEach(cleanUp);
 
 const MiB = 1024 * 1024;
+const GiB = 1024 * MiB;
 const CANNOT_PARSE = 'Quillory could not parse this Markdown document.';
 const ANSWER_LIMIT = 1_000;
 const SETTLE_LIMIT = 60_000;
@@ -31,6 +32,7 @@ const repeat = (piece, times) => piece.repeat(times);
 const filled = (piece, bytes) => ({ piece, bytes });
 
 // outcome: 'rendered', 'refused' or 'either' (a worst case md4c may or may not finish in its budget).
+// browserLimit: the most memory the browser's processes may hold together while the case is shown.
 const CASES = [
   // What froze the reader before.
   { name: 'nested invalid link references', outcome: 'either',
@@ -68,7 +70,44 @@ const CASES = [
   // Every heading is a twin of the one before, and no container follows any of them: 95,000
   // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
   { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
+  // Diagrams: hundreds of ordinary ones of every common kind (one in eleven too large to draw), one
+  // far too large, and thousands of tiny ones one after another.
+  { name: 'many diagrams of every kind, 512 KiB', outcome: 'rendered', browserLimit: GiB, text: () => manyDiagrams(512 * 1024) },
+  { name: 'one diagram of 9,000 nodes', outcome: 'rendered', browserLimit: GiB, text: () => fence(flowchart(9_000, 499)) },
+  { name: '2,000 small diagrams', outcome: 'rendered', browserLimit: GiB, text: () => repeat(fence('graph LR\nA-->B'), 2_000) },
 ];
+
+function fence(source) {
+  return `\`\`\`mermaid\n${source}\n\`\`\`\n`;
+}
+
+// `nodes` labelled nodes, the first `edges` of them linked in a chain.
+function flowchart(nodes, edges) {
+  const lines = ['flowchart TD'];
+  for (let i = 0; i < nodes; ++i) lines.push(i < edges ? `  n${i}[Step ${i}] --> n${i + 1}` : `  n${i}[Step ${i}]`);
+  return lines.join('\n');
+}
+
+const DIAGRAM_KINDS = [
+  () => flowchart(45, 44),
+  (n) => ['sequenceDiagram', ...Array.from({ length: 80 }, (_, i) => `  A${i % 6}->>A${(i + 1) % 6}: call ${n}.${i}`)].join('\n'),
+  (n) => ['classDiagram', ...Array.from({ length: 15 }, (_, i) => `  class C${i} {\n    +int field${n}\n    +run()\n  }\n  C${i} <|-- C${i + 1}`)].join('\n'),
+  (n) => ['stateDiagram-v2', '  [*] --> s0', ...Array.from({ length: 30 }, (_, i) => `  s${i} --> s${i + 1} : go ${n}`)].join('\n'),
+  (n) => ['erDiagram', ...Array.from({ length: 30 }, (_, i) => `  E${i} ||--o{ E${i + 1} : has${n}`)].join('\n'),
+  (n) => ['gantt', '  dateFormat YYYY-MM-DD', '  section Work', ...Array.from({ length: 80 }, (_, i) => `  Task ${n}.${i} :t${i}, 2024-01-01, ${1 + (i % 20)}d`)].join('\n'),
+  (n) => ['pie', ...Array.from({ length: 20 }, (_, i) => `  "slice ${n}.${i}" : ${i + 1}`)].join('\n'),
+  (n) => ['mindmap', `  root((Topic ${n}))`, ...Array.from({ length: 25 }, (_, i) => `    idea ${i}`)].join('\n'),
+  () => ['gitGraph', ...Array.from({ length: 60 }, (_, i) => (i % 7 === 3 ? `  branch b${i}\n  commit` : '  commit'))].join('\n'),
+  (n) => ['journey', `  title Day ${n}`, '  section Morning', ...Array.from({ length: 40 }, (_, i) => `    Step ${i}: ${1 + (i % 5)}: Me`)].join('\n'),
+  () => flowchart(200, 199),
+];
+
+// Diagrams of the kinds above in turn, each after a short paragraph, up to `bytes`.
+function manyDiagrams(bytes) {
+  let text = '';
+  for (let n = 0; text.length < bytes; ++n) text += `Diagram ${n} shows one part of the system.\n\n${fence(DIAGRAM_KINDS[n % DIAGRAM_KINDS.length](n))}\n`;
+  return text;
+}
 
 function writeFill(file, ...fills) {
   const fd = openSync(file, 'w');
@@ -127,6 +166,23 @@ function rendererCpu(session) {
   return ticks * TICK_MS;
 }
 
+// The memory of the browser's processes in the reader's session, each counted for its share of
+// the pages it holds with the others (Pss), so that the renderers' common pages count once.
+function browserMemory(reader) {
+  const ours = new Set([reader, ...renderChildren(reader)]);
+  let bytes = 0;
+  for (const pid of sessionMembers(reader)) {
+    if (ours.has(pid)) continue;
+    try {
+      const match = readFileSync(`/proc/${pid}/smaps_rollup`, 'latin1').match(/^Pss:\s+(\d+) kB/m);
+      if (match) bytes += Number(match[1]) * 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return bytes;
+}
+
 // How many times slower than its CPU time the page runs now: the wall time of a fixed stretch of
 // busy work in the page against the renderers' CPU time meanwhile. A machine shared with other
 // busy processes stretches the page's tasks by this much.
@@ -183,6 +239,9 @@ test('no pathological document holds the reader, and each ends rendered or refus
 
     await page.evaluate('window.__longest = 0');
     const cpuBefore = rendererCpu(child.pid);
+    let browserPeak = 0;
+    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, 250);
+    sampler.unref();
     const started = Date.now();
     const second = launch([name], { env: box.env, cwd: box.docs });
     let outcome = null;
@@ -199,16 +258,30 @@ test('no pathological document holds the reader, and each ends rendered or refus
     }
     const hostTime = Date.now() - started;
     assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
-    const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
-      `the view of "${c.name}"`, SETTLE_LIMIT);
+    let view;
+    try {
+      view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
+        `the view of "${c.name}"`, SETTLE_LIMIT);
+    } catch (error) {
+      // The page may be gone or stuck for good: what was seen until then is reported, and no later
+      // case can be trusted.
+      clearInterval(sampler);
+      failures.push(`${c.name}: ${error.message}`);
+      t.diagnostic(`${c.name}: not settled after ${Date.now() - started} ms; browser peak ${mb(browserPeak)}, ` +
+        `renderer CPU ${rendererCpu(child.pid) - cpuBefore} ms, the page's longest task ` +
+        `${Math.round(await page.evaluate('window.__longest').catch(() => NaN))} ms`);
+      break;
+    }
     const settleTime = Date.now() - started;
+    clearInterval(sampler);
     const pageCpu = rendererCpu(child.pid) - cpuBefore;
     const longest = await page.evaluate('window.__longest');
     const slowdown = await pageSlowdown(page, child.pid);
     const hostPeak = status(child.pid, 'VmHWM');
     const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
-      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}; ` +
+      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}, ` +
+      `browser peak ${mb(browserPeak)}; ` +
       `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
       `(the page ran ${slowdown.toFixed(1)} times slower than its CPU time)`);
     t.diagnostic(rows.at(-1));
@@ -217,6 +290,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
       `a launch's hand-off waited ${slowest} ms more than usual (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
     check(c.outcome === 'either' ? result === 'rendered' || result === 'refused' : result === c.outcome, `${c.name}: ${result}`);
     check(view.view === (result === 'rendered' ? 'document' : 'error'), `${c.name}: the view shows ${view.view}`);
+    check(!c.browserLimit || browserPeak <= c.browserLimit, `the browser held ${mb(browserPeak)} while showing "${c.name}"`);
     check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
     check(longest <= ANSWER_LIMIT * slowdown,
       `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
