@@ -1,16 +1,18 @@
 // The drawn diagrams a view holds. Each drawing is a tree of hundreds or thousands of SVG
-// elements with a style sheet of its own, and two thousand small ones held the page for 20 s and
-// 1.3 GB. Past these caps the drawings farthest from the view go back to an empty box of their
-// height, and are drawn again (from the stored drawing, at once) when they come near the view.
+// elements with a style sheet of its own, and every style sheet in the page is matched again when
+// any drawing comes in: two thousand small ones held the page for 20 s and 1.3 GB, and reading
+// through them with 120 kept made tasks of 1.4 s, against 0.5 s with 40. Past these caps the
+// drawings farthest from the view go back to an empty box of their height, and are drawn again
+// (from the stored drawing, at once) when they come near the view.
 
 import { invalidate } from './lazy.js';
 
-const MAX_KEPT = 120;
+const MAX_KEPT = 48;
 const MAX_KEPT_CHARS = 12 * 1024 * 1024;
 // Dropping stops a little below the caps, so that the next few drawings do not each drop one.
 const KEEP_AFTER_DROP = 0.75;
 // Drawings this close to the view (beyond its own height) always stay.
-const NEAR_VIEW_PX = 1200;
+const NEAR_VIEW_PX = 1000;
 
 const kept = new Map();
 let chars = 0;

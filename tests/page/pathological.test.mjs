@@ -244,8 +244,8 @@ test('thousands of small diagrams: only those near the view are drawn, and the p
     inPage: document.querySelectorAll('#document .diagram-svg').length,
     dropped: [...document.querySelectorAll('figure.diagram')].slice(0, n).map((f) => [f.dataset.state, f.getBoundingClientRect().height]),
   }), first);
-  assert.ok(kept.drawn > 150 && kept.drawn < count, `${kept.drawn} drawn`);
-  assert.ok(kept.inPage <= 120, `${kept.inPage} drawings kept in the page`);
+  assert.ok(kept.drawn > 100 && kept.drawn < count, `${kept.drawn} drawn`);
+  assert.ok(kept.inPage <= 48, `${kept.inPage} drawings kept in the page`);
   assert.deepEqual(kept.dropped, heights.map((height) => ['dropped', height]));
 
   // Back at the top they are shown again, from what was drawn, without the library.
