@@ -87,6 +87,19 @@ function reuse(figure, building = true) {
   return true;
 }
 
+// Reading the library's script is a long task of its own: the first drawing waits for the next
+// task rather than adding to it.
+let libraryReady = false;
+
+async function library() {
+  const mermaid = await loadMermaid();
+  if (!libraryReady) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    libraryReady = true;
+  }
+  return mermaid;
+}
+
 // One drawing at a time: the library keeps state between the steps of a drawing.
 let drawing = Promise.resolve();
 
@@ -108,7 +121,7 @@ async function draw(figure) {
   const id = `mermaid-${nextId++}`;
   const started = performance.now();
   try {
-    const mermaid = await loadMermaid();
+    const mermaid = await library();
     configure(mermaid);
     ({ svg } = await mermaid.render(id, source));
   } catch (error) {

@@ -70,8 +70,9 @@ const CASES = [
   // Every heading is a twin of the one before, and no container follows any of them: 95,000
   // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
   { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
-  // Diagrams: hundreds of ordinary ones of every common kind (one in eleven too large to draw), one
-  // far too large, and thousands of tiny ones one after another.
+  // Diagrams: hundreds of ordinary ones of every common kind (one in six too large to draw, the
+  // first of them a class diagram of 300 classes), one far too large, and thousands of tiny ones one
+  // after another.
   { name: 'many diagrams of every kind, 512 KiB', outcome: 'rendered', browserLimit: GiB, text: () => manyDiagrams(512 * 1024) },
   { name: 'one diagram of 9,000 nodes', outcome: 'rendered', browserLimit: GiB, text: () => fence(flowchart(9_000, 499)) },
   { name: '2,000 small diagrams', outcome: 'rendered', browserLimit: GiB, text: () => repeat(fence('graph LR\nA-->B'), 2_000) },
@@ -88,10 +89,13 @@ function flowchart(nodes, edges) {
   return lines.join('\n');
 }
 
+const classes = (count, n) => ['classDiagram', ...Array.from({ length: count }, (_, i) => `  class C${i} {\n    +int field${n}\n    +run()\n  }\n  C${i} <|-- C${i + 1}`)].join('\n');
+
 const DIAGRAM_KINDS = [
+  (n) => classes(300, n),
   () => flowchart(45, 44),
   (n) => ['sequenceDiagram', ...Array.from({ length: 80 }, (_, i) => `  A${i % 6}->>A${(i + 1) % 6}: call ${n}.${i}`)].join('\n'),
-  (n) => ['classDiagram', ...Array.from({ length: 15 }, (_, i) => `  class C${i} {\n    +int field${n}\n    +run()\n  }\n  C${i} <|-- C${i + 1}`)].join('\n'),
+  (n) => classes(15, n),
   (n) => ['stateDiagram-v2', '  [*] --> s0', ...Array.from({ length: 30 }, (_, i) => `  s${i} --> s${i + 1} : go ${n}`)].join('\n'),
   (n) => ['erDiagram', ...Array.from({ length: 30 }, (_, i) => `  E${i} ||--o{ E${i + 1} : has${n}`)].join('\n'),
   (n) => ['gantt', '  dateFormat YYYY-MM-DD', '  section Work', ...Array.from({ length: 80 }, (_, i) => `  Task ${n}.${i} :t${i}, 2024-01-01, ${1 + (i % 20)}d`)].join('\n'),
