@@ -223,7 +223,7 @@ test('a diagram too large to draw shows its source and one sentence in the reade
   await close();
 });
 
-test('thousands of small diagrams: only those near the view are drawn, and the page keeps a bounded number of drawings', async () => {
+test('hundreds of small diagrams: only those near the view are drawn, and the page keeps a bounded number of drawings', async () => {
   const { page, host, close } = await openReader(browser);
   await host.start();
   await watchDiagramLibrary(page);
