@@ -5,7 +5,7 @@
 // drawings farthest from the view go back to an empty box of their height, and are drawn again
 // (from the stored drawing, at once) when they come near the view.
 
-import { invalidate } from './lazy.js';
+import { invalidate, onReset } from './lazy.js';
 
 const MAX_KEPT = 48;
 const MAX_KEPT_CHARS = 12 * 1024 * 1024;
@@ -36,8 +36,16 @@ export function forget(figure) {
   kept.delete(figure);
 }
 
-function dropFarthest() {
+function forgetDetached() {
   for (const figure of [...kept.keys()]) if (!figure.isConnected) forget(figure);
+}
+
+// A replaced view's figures would otherwise hold its whole tree. The new view is in place by the
+// next task.
+onReset(() => setTimeout(forgetDetached, 0));
+
+function dropFarthest() {
+  forgetDetached();
   const overCaps = (factor) => kept.size > MAX_KEPT * factor || chars > MAX_KEPT_CHARS * factor;
   if (!overCaps(1)) return;
   const top = -NEAR_VIEW_PX;

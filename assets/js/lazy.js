@@ -57,6 +57,13 @@ export function isDrawn(element) {
   return done.has(element);
 }
 
+const resetListeners = [];
+
+// `listener` is called whenever a view replaces another, before the new one is in place.
+export function onReset(listener) {
+  resetListeners.push(listener);
+}
+
 // Forgets everything of the previous view. Its elements may be kept in the next one, waiting to
 // be drawn as any other.
 export function reset() {
@@ -64,6 +71,7 @@ export function reset() {
   for (const element of queue) queued.delete(element);
   queue.length = 0;
   epoch += 1;
+  for (const listener of resetListeners) listener();
 }
 
 export function isIdle() {

@@ -3,7 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openReader } from './harness.mjs';
+import { launchBrowser, openReader, tabsMessage } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -254,5 +254,21 @@ test('hundreds of small diagrams: only those near the view are drawn, and the pa
   await drawnNearView(page);
   assert.equal(await page.evaluate(() => document.querySelector('figure.diagram').dataset.state), 'done');
   assert.equal(await page.evaluate(() => window.drawnSources.length), before);
+  await close();
+});
+
+test('a view replaced by another leaves nothing that holds its drawn diagrams', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['a.md', 'b.md']) });
+  await host.showDocument({ tabId: 1, fileName: 'a.md', html: mermaidBlock('graph LR\n  A --> B\n').repeat(3) });
+  await host.settled();
+  await page.evaluate(() => { window.oldFigure = new WeakRef(document.querySelector('figure.diagram')); });
+  assert.equal(await page.evaluate(() => window.oldFigure.deref().dataset.state), 'done');
+  await host.showDocument({ tabId: 2, fileName: 'b.md', html: '<p>No diagrams here.</p>\n' });
+  await host.settled();
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  const session = await page.context().newCDPSession(page);
+  await session.send('HeapProfiler.collectGarbage');
+  assert.equal(await page.evaluate(() => window.oldFigure.deref() === undefined), true);
   await close();
 });
