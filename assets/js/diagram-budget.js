@@ -1,7 +1,7 @@
 // What a Mermaid diagram would cost to draw, guessed from its source before the library sees it.
-// A drawing runs in the page's one thread and cannot be stopped once begun: a diagram of thousands
-// of nodes held the page for minutes and grew the renderer past 4 GB until it died. So a diagram
-// whose guessed cost is over the budget is never handed to the library.
+// A drawing runs in the page's one thread and cannot be stopped once begun: a flowchart of 9,000
+// nodes held the page for over a minute and grew the browser past 1.4 GB. So a diagram whose
+// guessed cost is over the budget is never handed to the library.
 //
 // The cost is counted in items: every statement line, and every link on it (a link joins two
 // nodes; `a & b --> c` joins more). Per kind, an item costs what was measured on a slow machine:

@@ -1,9 +1,9 @@
 // The drawn diagrams a view holds. Each drawing is a tree of hundreds or thousands of SVG
 // elements with a style sheet of its own, and every style sheet in the page is matched again when
-// any drawing comes in: two thousand small ones held the page for 20 s and 1.3 GB, and reading
-// through them with 120 kept made tasks of 1.4 s, against 0.5 s with 40. Past these caps the
-// drawings farthest from the view go back to an empty box of their height, and are drawn again
-// (from the stored drawing, at once) when they come near the view.
+// any drawing comes in: reading through two thousand small ones with 120 kept made tasks of
+// 1.4 s, against 0.5 s with 40. Past these caps the drawings farthest from the view go back to an
+// empty box of their height, and are drawn again (from the stored drawing, at once) when they
+// come near the view.
 
 import { invalidate, onReset } from './lazy.js';
 
