@@ -20,9 +20,10 @@ let epoch = 0;
 let scanScheduled = false;
 
 // `reuse(element)`, when given, fills the element at once from an earlier drawing of the same
-// thing and says whether it could.
-export function registerRenderer(kind, render, reuse = () => false) {
-  renderers.set(kind, { render, reuse });
+// thing and says whether it could. A `heavy` renderer's drawing takes a task or more of its own:
+// it is started only while its element is still near the view, and other work runs between two.
+export function registerRenderer(kind, render, reuse = () => false, { heavy = false } = {}) {
+  renderers.set(kind, { render, reuse, heavy });
 }
 
 // Elements not yet in the page that were drawn before are drawn now, before their first frame.
@@ -56,6 +57,13 @@ export function isDrawn(element) {
   return done.has(element);
 }
 
+const resetListeners = [];
+
+// `listener` is called whenever a view replaces another, before the new one is in place.
+export function onReset(listener) {
+  resetListeners.push(listener);
+}
+
 // Forgets everything of the previous view. Its elements may be kept in the next one, waiting to
 // be drawn as any other.
 export function reset() {
@@ -63,6 +71,7 @@ export function reset() {
   for (const element of queue) queued.delete(element);
   queue.length = 0;
   epoch += 1;
+  for (const listener of resetListeners) listener();
 }
 
 export function isIdle() {
@@ -82,6 +91,16 @@ function scheduleScan() {
     scan();
     if (!queue.length && !running) wakeIdleWaiters();
   });
+}
+
+function isNear(element, margin) {
+  const rect = element.getBoundingClientRect();
+  return rect.bottom >= -margin && rect.top <= window.innerHeight + margin;
+}
+
+// Lets the page answer input and messages between two heavy drawings.
+function yieldToPage() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 // The elements within `margin` of the view that are not drawn or gone, and not queued unless
@@ -125,12 +144,14 @@ export async function drawInSight(deadline) {
   for (let pending = waiting(0, true); pending.length; pending = waiting(0, true)) {
     for (const element of pending) {
       if (started !== epoch || performance.now() > deadline) return;
+      const renderer = renderers.get(element.dataset.lazy);
       done.add(element);
       try {
-        await renderers.get(element.dataset.lazy)?.render(element);
+        await renderer?.render(element);
       } catch {
         // As in the queue: the renderer shows its own failure in place.
       }
+      if (renderer?.heavy) await yieldToPage();
     }
   }
 }
@@ -143,16 +164,18 @@ async function pump() {
   while (queue.length && started === epoch) {
     const element = queue.shift();
     queued.delete(element);
-    const render = renderers.get(element.dataset.lazy)?.render;
-    if (!element.isConnected || !render || done.has(element)) continue;
+    const renderer = renderers.get(element.dataset.lazy);
+    if (!element.isConnected || !renderer || done.has(element)) continue;
+    // The view moved on while it waited: it is queued again if it comes back.
+    if (renderer.heavy && !isNear(element, NEAR_VIEW_PX)) continue;
     done.add(element);
     try {
-      await render(element);
+      await renderer.render(element);
     } catch {
       // A renderer shows its own failure in place; one bad block stops nothing else.
     }
-    if (performance.now() - sliceStart > SLICE_MS) {
-      await new Promise((resolve) => setTimeout(resolve, 0));
+    if (renderer.heavy || performance.now() - sliceStart > SLICE_MS) {
+      await yieldToPage();
       sliceStart = performance.now();
     }
   }

@@ -13,7 +13,7 @@ import { readFileSync, readdirSync, writeFileSync, writeSync, openSync, closeSyn
 import path from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { crc32, deflateSync } from 'node:zlib';
-import { sandbox, launch, openReader, cleanUp, exitWithin, until } from './harness.mjs';
+import { sandbox, launch, openReader, cleanUp, exitWithin, until, sessionMembers } from './harness.mjs';
 
 afterEach(cleanUp);
 
@@ -26,7 +26,7 @@ const SETTLE_LIMIT = 60_000;
 // the page's longest task and a launch's extra wait each against the limit scaled by how much
 // slower than its CPU time the page runs at that moment (measured in the same run).
 const PAGE_CPU_LIMIT = 10_000;
-const BROWSER_MEMORY_LIMIT = 1024 * MiB;
+const BROWSER_MEMORY_LIMIT = 1024 * MiB;  // the browser's processes together
 const TICK_MS = 10;
 const CALIBRATION_MS = 300;
 
@@ -76,7 +76,48 @@ const CASES = [
   // Every heading is a twin of the one before, and no container follows any of them: 95,000
   // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
   { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
+  // Diagrams: hundreds of ordinary ones of every common kind (one in six too large to draw, the
+  // first of them a class diagram of 300 classes), one far too large, and thousands of tiny ones one
+  // after another.
+  { name: 'many diagrams of every kind, 512 KiB', outcome: 'rendered', text: () => manyDiagrams(512 * 1024) },
+  { name: 'one diagram of 9,000 nodes', outcome: 'rendered', text: () => fence(flowchart(9_000, 499)) },
+  { name: '2,000 small diagrams', outcome: 'rendered', text: () => repeat(fence('graph LR\nA-->B'), 2_000) },
 ];
+
+function fence(source) {
+  return `\`\`\`mermaid\n${source}\n\`\`\`\n`;
+}
+
+// `nodes` labelled nodes, the first `edges` of them linked in a chain.
+function flowchart(nodes, edges) {
+  const lines = ['flowchart TD'];
+  for (let i = 0; i < nodes; ++i) lines.push(i < edges ? `  n${i}[Step ${i}] --> n${i + 1}` : `  n${i}[Step ${i}]`);
+  return lines.join('\n');
+}
+
+const classes = (count, n) => ['classDiagram', ...Array.from({ length: count }, (_, i) => `  class C${i} {\n    +int field${n}\n    +run()\n  }\n  C${i} <|-- C${i + 1}`)].join('\n');
+
+const DIAGRAM_KINDS = [
+  (n) => classes(300, n),
+  () => flowchart(45, 44),
+  (n) => ['sequenceDiagram', ...Array.from({ length: 80 }, (_, i) => `  A${i % 6}->>A${(i + 1) % 6}: call ${n}.${i}`)].join('\n'),
+  (n) => classes(15, n),
+  (n) => ['stateDiagram-v2', '  [*] --> s0', ...Array.from({ length: 30 }, (_, i) => `  s${i} --> s${i + 1} : go ${n}`)].join('\n'),
+  (n) => ['erDiagram', ...Array.from({ length: 30 }, (_, i) => `  E${i} ||--o{ E${i + 1} : has${n}`)].join('\n'),
+  (n) => ['gantt', '  dateFormat YYYY-MM-DD', '  section Work', ...Array.from({ length: 80 }, (_, i) => `  Task ${n}.${i} :t${i}, 2024-01-01, ${1 + (i % 20)}d`)].join('\n'),
+  (n) => ['pie', ...Array.from({ length: 20 }, (_, i) => `  "slice ${n}.${i}" : ${i + 1}`)].join('\n'),
+  (n) => ['mindmap', `  root((Topic ${n}))`, ...Array.from({ length: 25 }, (_, i) => `    idea ${i}`)].join('\n'),
+  () => ['gitGraph', ...Array.from({ length: 60 }, (_, i) => (i % 7 === 3 ? `  branch b${i}\n  commit` : '  commit'))].join('\n'),
+  (n) => ['journey', `  title Day ${n}`, '  section Morning', ...Array.from({ length: 40 }, (_, i) => `    Step ${i}: ${1 + (i % 5)}: Me`)].join('\n'),
+  () => flowchart(200, 199),
+];
+
+// Diagrams of the kinds above in turn, each after a short paragraph, up to `bytes`.
+function manyDiagrams(bytes) {
+  let text = '';
+  for (let n = 0; text.length < bytes; ++n) text += `Diagram ${n} shows one part of the system.\n\n${fence(DIAGRAM_KINDS[n % DIAGRAM_KINDS.length](n))}\n`;
+  return text;
+}
 
 function writeFill(file, ...fills) {
   const fd = openSync(file, 'w');
@@ -156,18 +197,16 @@ function rendererCpu(session) {
   return ticks * TICK_MS;
 }
 
-// The memory of the browser's processes in the reader's session, counting each shared page once
-// for the processes that share it (the proportional set size).
-function browserMemory(session) {
+// The memory of the browser's processes in the reader's session, each counted for its share of
+// the pages it holds with the others (Pss), so that the renderers' common pages count once.
+function browserMemory(reader) {
+  const ours = new Set([reader, ...renderChildren(reader)]);
   let bytes = 0;
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const pid of sessionMembers(reader)) {
+    if (ours.has(pid)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[3]) !== session || stat.includes('(quillory)')) continue;
-      const pss = readFileSync(`/proc/${entry}/smaps_rollup`, 'latin1').match(/^Pss:\s+(\d+) kB/m);
-      if (pss) bytes += Number(pss[1]) * 1024;
+      const match = readFileSync(`/proc/${pid}/smaps_rollup`, 'latin1').match(/^Pss:\s+(\d+) kB/m);
+      if (match) bytes += Number(match[1]) * 1024;
     } catch {
       // gone meanwhile
     }
@@ -232,13 +271,14 @@ test('no pathological document holds the reader, and each ends rendered or refus
 
     await page.evaluate('window.__longest = 0');
     const cpuBefore = rendererCpu(child.pid);
+    let browserPeak = 0;
+    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, 250);
+    sampler.unref();
     const started = Date.now();
     const second = launch([name], { env: box.env, cwd: box.docs });
     let outcome = null;
     let slowest = 0;
     let renderPeak = 0;
-    let browserPeak = 0;
-    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, 200).unref();
     // The host is asked through later launches without files: each is answered by the host's loop
     // alone, whatever the page is doing meanwhile.
     while (!outcome) {
@@ -250,8 +290,20 @@ test('no pathological document holds the reader, and each ends rendered or refus
     }
     const hostTime = Date.now() - started;
     assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
-    const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
-      `the view of "${c.name}"`, SETTLE_LIMIT);
+    let view;
+    try {
+      view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
+        `the view of "${c.name}"`, SETTLE_LIMIT);
+    } catch (error) {
+      // The page may be gone or stuck for good: what was seen until then is reported, and no later
+      // case can be trusted.
+      clearInterval(sampler);
+      failures.push(`${c.name}: ${error.message}`);
+      t.diagnostic(`${c.name}: not settled after ${Date.now() - started} ms; browser peak ${mb(browserPeak)}, ` +
+        `renderer CPU ${rendererCpu(child.pid) - cpuBefore} ms, the page's longest task ` +
+        `${Math.round(await page.evaluate('window.__longest').catch(() => NaN))} ms`);
+      break;
+    }
     const settleTime = Date.now() - started;
     clearInterval(sampler);
     browserPeak = Math.max(browserPeak, browserMemory(child.pid));

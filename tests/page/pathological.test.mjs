@@ -3,7 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openReader } from './harness.mjs';
+import { launchBrowser, openReader, tabsMessage } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -151,5 +151,124 @@ test('thousands of headings with the same words: numbered anchors in order, and 
   // Read on far down: the entry that follows is one of the slices built later.
   await page.evaluate(() => document.querySelectorAll('#document h2')[5000].scrollIntoView());
   await page.waitForFunction(() => Number(document.querySelector('#outline-list [aria-current]')?.dataset.index) >= 5000);
+  await close();
+});
+
+// Counts what reaches the diagram library, from here on.
+function watchDiagramLibrary(page) {
+  return page.evaluate(async () => {
+    const { loadMermaid } = await import('./js/vendor.js');
+    const mermaid = await loadMermaid();
+    const render = mermaid.render.bind(mermaid);
+    window.drawnSources = [];
+    mermaid.render = (id, source) => {
+      window.drawnSources.push(source);
+      return render(id, source);
+    };
+  });
+}
+
+// Waits until what the last scroll brought near the view is drawn.
+function drawnNearView(page) {
+  return page.evaluate(async () => {
+    const lazy = await import('./js/lazy.js');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    do {
+      await frame();
+      await lazy.whenIdle();
+      await frame();
+    } while (!lazy.isIdle());
+  });
+}
+
+const mermaidBlock = (source) => `<pre><code class="language-mermaid">${source.replaceAll('>', '&gt;')}</code></pre>\n`;
+const chain = (nodes) => `flowchart TD\n${Array.from({ length: nodes }, (_, i) => `  n${i}[Step ${i}] --> n${i + 1}\n`).join('')}`;
+
+test('a diagram too large to draw shows its source and one sentence in the reader\'s language, and never reaches the library', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start();
+  await watchDiagramLibrary(page);
+  const small = 'graph LR\n  A --> B\n';
+  const tooLarge = [
+    chain(9_000),
+    chain(150),
+    `mindmap\n  root\n${Array.from({ length: 120 }, (_, i) => `    idea ${i}\n`).join('')}`,
+    `someFutureDiagram\n${Array.from({ length: 200 }, (_, i) => `  item ${i}\n`).join('')}`,
+  ];
+  await host.showDocument({ html: [small, ...tooLarge].map(mermaidBlock).join('<p>Between.</p>\n') });
+  await host.settled();
+
+  const figures = () => page.locator('figure.diagram').evaluateAll((all) => all.map((figure) => ({
+    state: figure.dataset.state,
+    notes: [...figure.querySelectorAll('.diagram-error')].map((note) => note.textContent),
+    source: figure.querySelector('.diagram-source').checkVisibility() ? figure.querySelector('.diagram-source').textContent : null,
+    drawn: figure.querySelector('svg') !== null,
+  })));
+  const shown = await figures();
+  assert.deepEqual(shown[0], { state: 'done', notes: [], source: null, drawn: true });
+  const sentence = 'This diagram is too large to draw here, so its source is shown instead.';
+  assert.deepEqual(shown.slice(1), tooLarge.map((source) => ({ state: 'refused', notes: [sentence], source, drawn: false })));
+  assert.deepEqual(await page.evaluate(() => window.drawnSources), [small]);
+
+  // The sentence follows the language; a theme change draws again and refuses again, once each.
+  await host.send({ type: 'host', copySource: true, tabs: true, zoom: 100, width: 'narrow', language: 'ja', systemLanguage: 'en-US' });
+  await page.locator('#settings-button').click();
+  await page.getByRole('radio', { name: 'ダスク' }).check();
+  await host.settled();
+  const again = await figures();
+  for (const figure of again.slice(1)) {
+    assert.deepEqual(figure.notes, ['この図は大きすぎてここでは描画できないため、ソースを表示しています。']);
+  }
+  assert.deepEqual(await page.evaluate(() => window.drawnSources), [small, small]);
+  await close();
+});
+
+test('hundreds of small diagrams: only those near the view are drawn, and the page keeps a bounded number of drawings', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start();
+  await watchDiagramLibrary(page);
+  const count = 600;
+  await host.showDocument({ html: Array.from({ length: count }, (_, i) => mermaidBlock(`graph LR\n  A${i} --> B${i}\n`)).join('') });
+  await host.settled();
+  const first = await page.evaluate(() => window.drawnSources.length);
+  assert.ok(first > 0 && first < 60, `${first} drawn at first`);
+
+  // Read on through the document: drawings far behind go back to boxes of their own height.
+  const heights = await page.evaluate((n) => [...document.querySelectorAll('figure.diagram')].slice(0, n).map((f) => f.getBoundingClientRect().height), first);
+  for (let step = 1; step <= 8; step += 1) {
+    await page.evaluate((fraction) => window.scrollTo(0, document.documentElement.scrollHeight * fraction), step / 16);
+    await drawnNearView(page);
+  }
+  const kept = await page.evaluate((n) => ({
+    drawn: window.drawnSources.length,
+    inPage: document.querySelectorAll('#document .diagram-svg').length,
+    dropped: [...document.querySelectorAll('figure.diagram')].slice(0, n).map((f) => [f.dataset.state, f.getBoundingClientRect().height]),
+  }), first);
+  assert.ok(kept.drawn > 100 && kept.drawn < count, `${kept.drawn} drawn`);
+  assert.ok(kept.inPage <= 48, `${kept.inPage} drawings kept in the page`);
+  assert.deepEqual(kept.dropped, heights.map((height) => ['dropped', height]));
+
+  // Back at the top they are shown again, from what was drawn, without the library.
+  const before = kept.drawn;
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await drawnNearView(page);
+  assert.equal(await page.evaluate(() => document.querySelector('figure.diagram').dataset.state), 'done');
+  assert.equal(await page.evaluate(() => window.drawnSources.length), before);
+  await close();
+});
+
+test('a view replaced by another leaves nothing that holds its drawn diagrams', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ tabs: tabsMessage(1, ['a.md', 'b.md']) });
+  await host.showDocument({ tabId: 1, fileName: 'a.md', html: mermaidBlock('graph LR\n  A --> B\n').repeat(3) });
+  await host.settled();
+  await page.evaluate(() => { window.oldFigure = new WeakRef(document.querySelector('figure.diagram')); });
+  assert.equal(await page.evaluate(() => window.oldFigure.deref().dataset.state), 'done');
+  await host.showDocument({ tabId: 2, fileName: 'b.md', html: '<p>No diagrams here.</p>\n' });
+  await host.settled();
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  const session = await page.context().newCDPSession(page);
+  await session.send('HeapProfiler.collectGarbage');
+  assert.equal(await page.evaluate(() => window.oldFigure.deref() === undefined), true);
   await close();
 });
