@@ -4,7 +4,7 @@
 // parse, and each part is parsed only when it comes near the view; until then it is an empty
 // part of about its height. Ordinary blocks come nowhere near the size and are parsed as they are.
 
-import { registerRenderer } from './lazy.js';
+import { registerRenderer, replaceItem, reuseDrawn } from './lazy.js';
 import { prepareLinks } from './links.js';
 import { LONG_BLOCK_CHARS } from './long-blocks.js';
 
@@ -16,7 +16,9 @@ const PROSE_PX_PER_MARKUP_CHAR = 0.3;
 
 const BLOCK_TAG = /<(\/?)(p|li|dt|dd|td|th|h[1-6]|pre|ul|ol|dl|blockquote|table|tr|div|hr)[\s>]/g;
 // Inline content that needs more than a parse before it enters the page stays with the block.
-const NEEDS_PREPARATION = /<(?:img|x-equation)[\s>]/;
+// Math is typeset near the view in any case: a part marks its formulas for that once parsed.
+const NEEDS_PREPARATION = /<img[\s>]/;
+const MATH_TAG = '<x-equation';
 const HEADING = /^h[1-6]$/;
 const VOID_TAG = /<(?:br|wbr|img|input)[\s/>]/y;
 const SLASH = 0x2f;
@@ -72,7 +74,11 @@ function fill(part) {
   const template = document.createElement('template');
   template.innerHTML = markup;
   prepareLinks(template.content);
+  const formulas = [...template.content.querySelectorAll('x-equation')];
+  for (const formula of formulas) formula.dataset.lazy = 'math';
+  reuseDrawn(formulas);
   part.replaceChildren(template.content);
+  replaceItem(part, formulas);
 }
 
 // Everything is parsed before the whole text is needed: a search, a print.
@@ -89,6 +95,8 @@ window.addEventListener('beforeprint', () => fillLongParts(document));
 function splitRun(run) {
   const parts = [];
   const open = [];
+  // A formula is typeset whole: no part ends inside one, unless it is longer than a part may grow.
+  let inFormula = 0;
   let prefix = '';
   let partStart = 0;
   let tags = 0;
@@ -105,6 +113,7 @@ function splitRun(run) {
     const textEnd = lt < 0 ? run.length : lt;
     for (let from = at; from < textEnd;) {
       const full = tags >= PART_TAGS;
+      if (inFormula && textEnd - partStart < FORCED_CHARS) break;
       if (!full && partStart + PART_CHARS >= textEnd) break;
       const space = whitespaceAfter(run, full ? from : Math.max(from, partStart + PART_CHARS), textEnd);
       if (space >= 0) {
@@ -121,11 +130,16 @@ function splitRun(run) {
     const tagEnd = lt < 0 ? 0 : run.indexOf('>', lt) + 1;
     if (tagEnd === 0) break;
     VOID_TAG.lastIndex = lt;
-    if (run.charCodeAt(lt + 1) === SLASH) open.pop();
-    else if (!VOID_TAG.test(run)) open.push(lt);
+    if (run.charCodeAt(lt + 1) === SLASH) {
+      const opened = open.pop();
+      if (opened !== undefined && run.startsWith(MATH_TAG, opened)) inFormula -= 1;
+    } else if (!VOID_TAG.test(run)) {
+      open.push(lt);
+      if (run.startsWith(MATH_TAG, lt)) inFormula += 1;
+    }
     tags += 1;
     at = tagEnd;
-    if (at - partStart >= FORCED_CHARS || tags >= 4 * PART_TAGS) cutAt(at);
+    if (at - partStart >= FORCED_CHARS || (!inFormula && tags >= 4 * PART_TAGS)) cutAt(at);
   }
   if (partStart < run.length || !parts.length) cutAt(run.length);
   return parts;

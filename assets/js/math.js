@@ -8,6 +8,25 @@ import { drawnFor, keepDrawn } from './drawn.js';
 
 const drawnKey = (element, source) => `math|${element.getAttribute('type') ?? ''}|${source}`;
 
+// Typesetting is one call that cannot be cut short, and its output is a few dozen elements per
+// symbol: a formula longer than this would hold the page on its own, and a document is typeset
+// up to this many formulas, which bounds the memory a reader scrolling through a document of a
+// million formulas makes the page hold. Past either, a formula is shown as written.
+const MAX_SOURCE_CHARS = 10_000;
+const MAX_TYPESET_PER_DOCUMENT = 25_000;
+let typeset = 0;
+
+// A new document starts with a whole budget.
+export function startMathBudget() {
+  typeset = 0;
+}
+
+function showAsWritten(element, source, reason) {
+  element.textContent = source;
+  element.classList.add('math-as-written');
+  element.title = t(reason);
+}
+
 function reuse(element) {
   const source = element.textContent;
   const html = drawnFor(drawnKey(element, source));
@@ -19,8 +38,17 @@ function reuse(element) {
 }
 
 registerRenderer('math', async (element) => {
-  const katex = await loadKatex();
   const source = element.textContent;
+  if (source.length > MAX_SOURCE_CHARS) {
+    showAsWritten(element, source, 'mathTooLarge');
+    return;
+  }
+  if (typeset >= MAX_TYPESET_PER_DOCUMENT) {
+    showAsWritten(element, source, 'mathBudget');
+    return;
+  }
+  typeset += 1;
+  const katex = await loadKatex();
   const displayMode = element.getAttribute('type') === 'display';
   try {
     katex.render(source, element, {

@@ -5,6 +5,7 @@
 import { cutLongBlocks, putBackLongTexts, setAsideLongTexts } from './long-blocks.js';
 import { flattenDeepEmphasis } from './inline-depth.js';
 import { setAsideLongMarkup, takeLongMarkup } from './long-markup.js';
+import { setAsideTableRows, takeTableRows, followsTable } from './long-tables.js';
 
 const ALERTS = {
   note: 'alertNote',
@@ -40,15 +41,19 @@ export function hasCjk(html) {
 
 // Prepares one piece of the fragment. A document is prepared in pieces that each
 // hold whole top-level blocks; `anchors` carries the heading anchors across them.
-export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
+// `later(markup)` prepares what waits until it comes near the view (the rows of a long table) the
+// same way, when it does; that is prepared with `wholeTables`, since those rows are all wanted.
+export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group, later, wholeTables = false }) {
   const template = document.createElement('template');
-  const { markup: html, parts } = setAsideLongMarkup(flattenDeepEmphasis(piece));
+  const { markup: shortTables, rests } = wholeTables ? { markup: piece, rests: [] } : setAsideTableRows(piece);
+  const { markup: html, parts } = setAsideLongMarkup(flattenDeepEmphasis(shortTables));
   const { markup, texts } = setAsideLongTexts(html);
   template.innerHTML = markup;
   const root = template.content;
   const factory = template.content.ownerDocument;
   putBackLongTexts(root, texts);
   takeLongMarkup(root, parts);
+  takeTableRows(root, rests, later);
 
   const headings = [...root.querySelectorAll(HEADINGS)];
   if (headings.length) {
@@ -58,10 +63,10 @@ export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
 
   // In document order: the view finds the ones near it by their positions.
   const lazy = [];
-  for (const element of root.querySelectorAll('pre > code, x-equation, [data-lazy="markup"]')) {
+  for (const element of root.querySelectorAll('pre > code, x-equation, [data-lazy="markup"], [data-lazy="rows"]')) {
     if (element.tagName === 'CODE') {
       lazy.push(prepareCodeBlock(factory, element));
-    } else if (element.dataset.lazy === 'markup') {
+    } else if (element.dataset.lazy === 'markup' || element.dataset.lazy === 'rows') {
       lazy.push(element);
     } else {
       element.dataset.lazy = 'math';
@@ -299,8 +304,10 @@ function wrapTable(factory, table) {
   const wrap = factory.createElement('div');
   wrap.className = 'table-wrap';
   wrap.tabIndex = 0;
+  const rest = followsTable(table);
   table.replaceWith(wrap);
   wrap.append(table);
+  if (rest) wrap.append(rest);
 }
 
 // Relative images come from the document's own host; remote ones wait until the

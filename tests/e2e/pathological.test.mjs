@@ -3,7 +3,9 @@
 // on answering (a page command within a second, the launch's hand-off at once), the page must never
 // be busy for more than a second at once and must settle within ten seconds of CPU time, and the
 // document must end as a rendered view or as the parse failure. Time, the reader's peak memory,
-// the render's own peak memory and the page's CPU time and longest task are reported per case.
+// the render's own peak memory, the browser's peak memory and the page's CPU time and longest
+// task are reported per case; for a case that names what its first screen shows, also when that
+// was on screen.
 // QUILLORY_PATHOLOGICAL, a regular expression, runs only the cases whose names it matches.
 
 import { test, afterEach } from 'node:test';
@@ -15,6 +17,7 @@ import { sandbox, launch, openReader, cleanUp, exitWithin, until } from './harne
 afterEach(cleanUp);
 
 const MiB = 1024 * 1024;
+const GiB = 1024 * MiB;
 const CANNOT_PARSE = 'Quillory could not parse this Markdown document.';
 const ANSWER_LIMIT = 1_000;
 const SETTLE_LIMIT = 60_000;
@@ -25,6 +28,8 @@ const SETTLE_LIMIT = 60_000;
 const PAGE_CPU_LIMIT = 10_000;
 const TICK_MS = 10;
 const CALIBRATION_MS = 300;
+const FIRST_SCREEN_LIMIT = 1_000;
+const MEMORY_SAMPLE_MS = 250;
 
 const repeat = (piece, times) => piece.repeat(times);
 // Pieces repeated up to `bytes`, written in chunks so that no 32 MiB string is built at once.
@@ -68,6 +73,18 @@ const CASES = [
   // Every heading is a twin of the one before, and no container follows any of them: 95,000
   // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
   { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
+
+  // Single blocks too large to lay out at once, and blocks the browser lays out slowly. Each holds
+  // the browser's memory too (`browserLimit`); the tables' first rows must be on screen at once.
+  // 5,000 columns and rows of one "|" each, which the renderer fills with empty cells: 40 KB of
+  // Markdown, 16.5 MB of HTML.
+  { name: 'a 16 MB table of empty cells', outcome: 'rendered', firstScreen: '#document tbody td', browserLimit: GiB,
+    text: () => `|${repeat(' h |', 5000)}\n|${repeat('---|', 5000)}\n${repeat('|\n', 330)}` },
+  { name: 'a table of 40 columns and 3,000 rows', outcome: 'rendered', firstScreen: '#document tbody td', browserLimit: GiB,
+    text: () => `|${repeat(' head |', 40)}\n|${repeat('---|', 40)}\n${Array.from({ length: 3000 }, (_, row) =>
+      `|${Array.from({ length: 40 }, (_, column) => ` r${row}c${column} cell `).join('|')}|\n`).join('')}` },
+  { name: '6 MB of inline math', outcome: 'rendered', browserLimit: GiB, fill: filled('$x$ ', 6_000_000) },
+  { name: '32 MiB of nested quotes', outcome: 'rendered', browserLimit: GiB, fill: filled('> > > quoted words\n\n', 32 * MiB) },
 ];
 
 function writeFill(file, ...fills) {
@@ -125,6 +142,35 @@ function rendererCpu(session) {
     }
   }
   return ticks * TICK_MS;
+}
+
+// The memory of the browser's processes in the reader's session (all but the reader and its
+// renders), counting each shared page once between them.
+function browserMemory(session) {
+  let bytes = 0;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === session) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[3]) !== session || stat.includes('(quillory)')) continue;
+      const pss = readFileSync(`/proc/${entry}/smaps_rollup`, 'latin1').match(/^Pss:\s+(\d+) kB/m);
+      if (pss) bytes += Number(pss[1]) * 1024;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return bytes;
+}
+
+// Whether the page shows an element that `selector` finds within its window, once a frame with it
+// has been drawn.
+function onScreen(page, selector) {
+  return page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    if (!element || element.getBoundingClientRect().top >= innerHeight) return false;
+    return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(true), 0)));
+  })()`).catch(() => false);
 }
 
 // How many times slower than its CPU time the page runs now: the wall time of a fixed stretch of
@@ -188,27 +234,40 @@ test('no pathological document holds the reader, and each ends rendered or refus
     let outcome = null;
     let slowest = 0;
     let renderPeak = 0;
+    let browserPeak = 0;
+    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, MEMORY_SAMPLE_MS);
+    let firstScreen = 0;
+    const lookForFirstScreen = async () => {
+      if (c.firstScreen && !firstScreen && await onScreen(page, c.firstScreen)) firstScreen = Date.now() - started;
+    };
     // The host is asked through later launches without files: each is answered by the host's loop
     // alone, whatever the page is doing meanwhile.
     while (!outcome) {
       for (const pid of renderChildren(child.pid)) renderPeak = Math.max(renderPeak, status(pid, 'VmRSS'));
       slowest = Math.max(slowest, await handOffTime(box) - launchTime);
+      await lookForFirstScreen();
       // The page may be busy laying out the previous document: then it is asked again.
       outcome = (await page.messages().catch(() => [])).slice(skip)
         .find((m) => (m.type === 'document' || m.type === 'error') && m.fileName === name);
     }
     const hostTime = Date.now() - started;
     assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
+    while (c.firstScreen && !firstScreen && Date.now() - started < SETTLE_LIMIT) await lookForFirstScreen();
     const view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
       `the view of "${c.name}"`, SETTLE_LIMIT);
     const settleTime = Date.now() - started;
+    await lookForFirstScreen();
+    clearInterval(sampler);
+    browserPeak = Math.max(browserPeak, browserMemory(child.pid));
     const pageCpu = rendererCpu(child.pid) - cpuBefore;
     const longest = await page.evaluate('window.__longest');
     const slowdown = await pageSlowdown(page, child.pid);
     const hostPeak = status(child.pid, 'VmHWM');
     const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
-      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}; ` +
+      `${c.firstScreen ? `first screen after ${firstScreen || 'never'} ms; ` : ''}` +
+      `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}, ` +
+      `browser peak ${mb(browserPeak)}; ` +
       `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
       `(the page ran ${slowdown.toFixed(1)} times slower than its CPU time)`);
     t.diagnostic(rows.at(-1));
@@ -218,6 +277,11 @@ test('no pathological document holds the reader, and each ends rendered or refus
     check(c.outcome === 'either' ? result === 'rendered' || result === 'refused' : result === c.outcome, `${c.name}: ${result}`);
     check(view.view === (result === 'rendered' ? 'document' : 'error'), `${c.name}: the view shows ${view.view}`);
     check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
+    if (c.firstScreen) {
+      check(firstScreen && firstScreen <= FIRST_SCREEN_LIMIT * slowdown,
+        `the first screen of "${c.name}" took ${firstScreen || 'until after the view settled'} ms (${slowdown.toFixed(1)} times slower than idle)`);
+    }
+    if (c.browserLimit) check(browserPeak <= c.browserLimit, `the browser held ${mb(browserPeak)} to show "${c.name}"`);
     check(longest <= ANSWER_LIMIT * slowdown,
       `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
     // Closing it gives the page's memory back before the next case.
