@@ -14,7 +14,7 @@ import { markupText } from './markup-text.js';
 // empty one less: each later slice is sized from what the one before cost, to take about
 // SLICE_MS, within these bounds.
 const SLICE_CELLS = 600;
-const MIN_SLICE_CELLS = 100;
+const MIN_SLICE_CELLS = 1000;
 const MAX_SLICE_CELLS = 8000;
 const SLICE_MS = 40;
 // A row of thousands of cells alone holds the page for a long time, however few rows come at once:
@@ -33,7 +33,7 @@ const BODY_END = '</tbody>';
 const TABLE_END = '</table>';
 const ROW_END = '</tr>';
 const CELL = '<td';
-const HEADER_CELL = '<th';
+const HEADER_CELL_END = '</th>';
 const ANY_CELL = /<t[dh][\s>]/g;
 
 // Placeholder -> { table, markup, offset, shown, build, pxPerChar, fixed, text }, while rows wait.
@@ -110,7 +110,7 @@ export function setAsideTableRows(html) {
     const end = tableEnd + TABLE_END.length;
     const rowsStart = body + BODY.length + 1;
     const cut = rowsEnd(html, rowsStart, SLICE_CELLS, bodyEnd);
-    const columns = count(html, HEADER_CELL, tableStart, body);
+    const columns = count(html, HEADER_CELL_END, tableStart, body);
     const wide = columns > MAX_COLUMNS;
     if (cut >= bodyEnd && !wide) {
       kept.push(html.slice(copied, end));

@@ -39,16 +39,36 @@ function reuse(element) {
 
 registerRenderer('math', async (element) => {
   const source = element.textContent;
+  if (!withinBudget(element, source)) return;
+  typesetWith(await loadKatex(), element, source);
+}, reuse);
+
+function withinBudget(element, source) {
   if (source.length > MAX_SOURCE_CHARS) {
     showAsWritten(element, source, 'mathTooLarge');
-    return;
+    return false;
   }
   if (typeset >= MAX_TYPESET_PER_DOCUMENT) {
     showAsWritten(element, source, 'mathBudget');
-    return;
+    return false;
   }
   typeset += 1;
+  return true;
+}
+
+// Typesets all of `elements` in one go, as drawn before where they were: a block full of formulas
+// is then laid out once for all of them, not once for each slice of them.
+export async function typesetAll(elements) {
+  if (!elements.length) return;
   const katex = await loadKatex();
+  for (const element of elements) {
+    if (reuse(element)) continue;
+    const source = element.textContent;
+    if (withinBudget(element, source)) typesetWith(katex, element, source);
+  }
+}
+
+function typesetWith(katex, element, source) {
   const displayMode = element.getAttribute('type') === 'display';
   try {
     katex.render(source, element, {
@@ -69,4 +89,4 @@ registerRenderer('math', async (element) => {
   element.dataset.source = source;
   element.classList.add('math-done');
   keepDrawn(drawnKey(element, source), element.innerHTML);
-}, reuse);
+}

@@ -84,7 +84,8 @@ const CASES = [
     text: () => `|${repeat(' head |', 40)}\n|${repeat('---|', 40)}\n${Array.from({ length: 3000 }, (_, row) =>
       `|${Array.from({ length: 40 }, (_, column) => ` r${row}c${column} cell `).join('|')}|\n`).join('')}` },
   { name: '6 MB of inline math', outcome: 'rendered', browserLimit: GiB, fill: filled('$x$ ', 6_000_000) },
-  { name: '32 MiB of nested quotes', outcome: 'rendered', browserLimit: GiB, fill: filled('> > > quoted words\n\n', 32 * MiB) },
+  // One quotation of 32 MiB holding three million quotations two deep: one top-level block.
+  { name: '32 MiB of nested quotes', outcome: 'rendered', browserLimit: GiB, fill: filled('> > > a\n>\n', 32 * MiB) },
 ];
 
 function writeFill(file, ...fills) {
