@@ -199,7 +199,7 @@ test('a table of thousands of rows shows its first rows at once and the rest as 
   const found = await page.evaluate(() => {
     const cell = [...document.querySelectorAll('#document tbody tr')][2990]?.cells[39];
     const rect = cell?.getBoundingClientRect();
-    return Boolean(rect && rect.bottom > 0 && rect.top < innerHeight);
+    return Boolean(rect && rect.bottom > 0 && rect.top < window.innerHeight);
   });
   assert.ok(found, 'the match is in view');
   await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
