@@ -237,6 +237,8 @@ test('no pathological document holds the reader, and each ends rendered or refus
     let renderPeak = 0;
     let browserPeak = 0;
     const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, MEMORY_SAMPLE_MS);
+    // A case that fails leaves it running: it must not keep the test's process alive.
+    sampler.unref();
     let firstScreen = 0;
     const lookForFirstScreen = async () => {
       if (c.firstScreen && !firstScreen && await onScreen(page, c.firstScreen)) firstScreen = Date.now() - started;
