@@ -221,3 +221,40 @@ test('a table of thousands of columns shows its first columns with a sentence sa
   assert.deepEqual(seen, { note: 'This table has 3000 columns; the first 256 are shown.', header: 256, row: 256 });
   await close();
 });
+
+test('a quotation of megabytes is built in parts near the view that keep all its blocks in order', async () => {
+  const { page, host, close } = await openReader(browser);
+  const count = 100_000;
+  const inner = Array.from({ length: count }, (_, n) => `<blockquote>\n<p>a${n}</p>\n</blockquote>\n`).join('');
+  await host.start({ document: { html: `<blockquote>\n${inner}</blockquote>\n<p>end</p>\n` } });
+  const first = await page.evaluate(() => ({
+    built: document.querySelectorAll('#document blockquote blockquote').length,
+    waiting: document.querySelectorAll('#document .deferred-piece[data-lazy]').length,
+  }));
+  assert.ok(first.built > 0 && first.built < count / 10, `${first.built} quotations built at first`);
+  assert.ok(first.waiting > 10);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const all = await page.evaluate(() => {
+    const texts = [...document.querySelectorAll('#document blockquote blockquote p')].map((p) => p.textContent);
+    const parts = [...document.querySelectorAll('#document blockquote:not(blockquote blockquote)')];
+    const gaps = parts.slice(0, -1).map((part, index) => parts[index + 1].getBoundingClientRect().top - part.getBoundingClientRect().bottom);
+    return { texts, parts: parts.length, widestGap: Math.max(...gaps), last: document.querySelector('#document > :last-child, #document .block-group:last-child > :last-child')?.textContent };
+  });
+  assert.equal(all.texts.length, count);
+  assert.ok(all.texts.every((text, n) => text === `a${n}`), 'every quotation, in order');
+  assert.ok(all.parts > 10, 'built in parts');
+  assert.ok(all.widestGap <= 1, `the parts meet (${all.widestGap} px apart)`);
+  await close();
+});
+
+test('a formula too long to typeset is shown as written, and the others are typeset', async () => {
+  const { page, host, close } = await openReader(browser);
+  const long = 'x+'.repeat(6000);
+  await host.start({ document: { html: `<p><x-equation>a^2</x-equation> and <x-equation>${long}</x-equation></p>\n` } });
+  const seen = await page.evaluate(() => [...document.querySelectorAll('#document x-equation')].map((element) => ({
+    asWritten: element.classList.contains('math-as-written'), done: element.classList.contains('math-done'),
+    text: element.classList.contains('math-done') ? '' : element.textContent,
+  })));
+  assert.deepEqual(seen, [{ asWritten: false, done: true, text: '' }, { asWritten: true, done: false, text: long }]);
+  await close();
+});
