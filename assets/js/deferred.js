@@ -5,14 +5,12 @@
 
 import { registerRenderer, replaceItem } from './lazy.js';
 import { fillLongParts } from './long-markup.js';
+import { addAllTableRows } from './long-tables.js';
+import { markupText } from './markup-text.js';
 
 // A guess at the height of a piece from the length of its markup, so that the scroll bar is about
 // right; a piece takes its real height once it is built.
 const PX_PER_MARKUP_CHAR = 0.2;
-
-const TAG = /<[^>]*>/g;
-const REFERENCE = /&(?:#(\d+)|#x([0-9a-f]+)|(amp|lt|gt|quot|apos|nbsp));/gi;
-const NAMED = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
 
 // Placeholder -> { markup, build, text }, while it waits.
 const waiting = new WeakMap();
@@ -63,11 +61,7 @@ export function buildAllPieces(root) {
 export function pieceText(placeholder) {
   const piece = waiting.get(placeholder);
   if (!piece) return '';
-  piece.text ??= piece.markup.replace(TAG, '').replace(REFERENCE, (reference, decimal, hex, name) => {
-    if (name) return NAMED[name.toLowerCase()];
-    const code = decimal ? Number(decimal) : Number.parseInt(hex, 16);
-    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : '\ufffd';
-  });
+  piece.text ??= markupText(piece.markup);
   return piece.text;
 }
 
@@ -85,7 +79,9 @@ export function buildPieceWithText(root, text, near) {
 }
 
 registerRenderer('piece', buildPiece);
+// Pieces first: they may hold long tables, and rows may hold long markup.
 window.addEventListener('beforeprint', () => {
   buildAllPieces(document);
+  addAllTableRows(document);
   fillLongParts(document);
 });

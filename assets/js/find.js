@@ -7,6 +7,7 @@
 import { t, onLanguageChange } from './i18n.js';
 import { fillLongParts } from './long-markup.js';
 import { buildPiece, isWaitingPiece, onPieceBuilt, pieceText } from './deferred.js';
+import { addAllRows, isWaitingRows, waitingRowsText } from './long-tables.js';
 
 const MAX_MATCHES = 10000;
 const TYPING_DELAY_MS = 120;
@@ -84,7 +85,9 @@ function clearHighlights() {
 function textNodes(root) {
   return document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
     acceptNode: (node) => {
-      if (node.nodeType === Node.ELEMENT_NODE) return isWaitingPiece(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+      if (node.nodeType === Node.ELEMENT_NODE) {
+        return isWaitingPiece(node) || isWaitingRows(node) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+      }
       return node.parentElement?.closest(SKIP) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
     },
   });
@@ -112,7 +115,8 @@ function search({ keepIndex = false } = {}) {
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     nodes.push(node);
     starts.push(text.length);
-    text += node.nodeType === Node.TEXT_NODE ? node.data : pieceText(node);
+    if (node.nodeType === Node.TEXT_NODE) text += node.data;
+    else text += isWaitingRows(node) ? waitingRowsText(node) : pieceText(node);
   }
   const haystack = text.toLocaleLowerCase();
   let node = 0;
@@ -149,7 +153,8 @@ function showCurrent() {
   const range = ranges[index];
   if (range.piece) {
     // The search over the built piece finds the same match at the same place in the list.
-    buildPiece(range.piece);
+    if (isWaitingRows(range.piece)) addAllRows(range.piece);
+    else buildPiece(range.piece);
     search({ keepIndex: true });
     return;
   }

@@ -53,6 +53,9 @@ const TEXTS = {
     diagramError: 'This diagram could not be drawn.',
     diagramTooLarge: 'This diagram is too large to draw here, so its source is shown instead.',
     mathError: 'This formula could not be typeset.',
+    mathTooLarge: 'This formula is too long to typeset; it is shown as written.',
+    tableColumnsShown: 'This table has {columns} columns; the first {shown} are shown.',
+    mathBudget: 'This document has more formulas than are typeset at once; the rest are shown as written.',
     dismiss: 'Dismiss',
     alertNote: 'Note',
     alertTip: 'Tip',
@@ -110,6 +113,9 @@ const TEXTS = {
     diagramError: '无法绘制此图表。',
     diagramTooLarge: '此图表过大，无法在此绘制，因此显示其源文本。',
     mathError: '无法排版此公式。',
+    mathTooLarge: '此公式过长，无法排版，按原文显示。',
+    tableColumnsShown: '此表格有 {columns} 列，仅显示前 {shown} 列。',
+    mathBudget: '此文档的公式数量超过一次可排版的上限，其余公式按原文显示。',
     dismiss: '关闭',
     alertNote: '注意',
     alertTip: '提示',
@@ -167,6 +173,9 @@ const TEXTS = {
     diagramError: 'この図を描画できませんでした。',
     diagramTooLarge: 'この図は大きすぎてここでは描画できないため、ソースを表示しています。',
     mathError: 'この数式を組版できませんでした。',
+    mathTooLarge: 'この数式は長すぎるため組版せず、書かれたとおりに表示しています。',
+    tableColumnsShown: 'この表には {columns} 列あります。最初の {shown} 列を表示しています。',
+    mathBudget: 'この文書の数式は一度に組版できる数を超えているため、残りは書かれたとおりに表示しています。',
     dismiss: '閉じる',
     alertNote: '注記',
     alertTip: 'ヒント',
@@ -229,7 +238,9 @@ export function setLanguage(language) {
 }
 
 export function translateTree(root) {
-  for (const el of root.querySelectorAll('[data-i18n]')) el.textContent = t(el.dataset.i18n);
+  for (const el of root.querySelectorAll('[data-i18n]')) {
+    el.textContent = t(el.dataset.i18n, el.dataset.i18nValues ? JSON.parse(el.dataset.i18nValues) : undefined);
+  }
   for (const el of root.querySelectorAll('[data-i18n-placeholder]')) el.placeholder = t(el.dataset.i18nPlaceholder);
   for (const el of root.querySelectorAll('[data-i18n-label]')) {
     const label = t(el.dataset.i18nLabel);

@@ -5,24 +5,44 @@
 // part of about its height. Ordinary blocks come nowhere near the size and are parsed as they are.
 
 import { registerRenderer } from './lazy.js';
+import { typesetAll } from './math.js';
 import { prepareLinks } from './links.js';
 import { LONG_BLOCK_CHARS } from './long-blocks.js';
 
 const PART_CHARS = 32 * 1024;
 const PART_TAGS = 2048;
+// A part is laid out again whole each time a formula in it is typeset, so a part of formulas ends
+// after this many: the layout that follows each slice of typesetting stays short.
+const PART_FORMULAS = 128;
 // Where no text lets a part end between words, it ends anyway at this size.
 const FORCED_CHARS = 4 * PART_CHARS;
 const PROSE_PX_PER_MARKUP_CHAR = 0.3;
 
 const BLOCK_TAG = /<(\/?)(p|li|dt|dd|td|th|h[1-6]|pre|ul|ol|dl|blockquote|table|tr|div|hr)[\s>]/g;
 // Inline content that needs more than a parse before it enters the page stays with the block.
-const NEEDS_PREPARATION = /<(?:img|x-equation)[\s>]/;
+// Math is typeset near the view in any case: a part marks its formulas for that once parsed.
+const NEEDS_PREPARATION = /<img[\s>]/;
+const MATH_TAG = '<x-equation';
 const HEADING = /^h[1-6]$/;
 const VOID_TAG = /<(?:br|wbr|img|input)[\s/>]/y;
 const SLASH = 0x2f;
 const SPACE = 0x20;
 const LINE_FEED = 0x0a;
 const PLACEHOLDER = '<span class="long-block-part" data-lazy="markup"></span>';
+// A block is laid out again, child by child, whenever anything in it changes (a formula typeset, a
+// part parsed): its parts go in groups of this many, so that it has a few hundred children, not
+// tens of thousands.
+const PARTS_PER_GROUP = 64;
+const GROUP = '<span class="long-block-group">';
+const GROUP_END = '</span>';
+
+function placeholders(count) {
+  const groups = [];
+  for (let left = count; left > 0; left -= PARTS_PER_GROUP) {
+    groups.push(GROUP + PLACEHOLDER.repeat(Math.min(left, PARTS_PER_GROUP)) + GROUP_END);
+  }
+  return groups.join('');
+}
 
 const pending = new WeakMap();
 
@@ -42,7 +62,7 @@ export function setAsideLongMarkup(html) {
       const run = html.slice(runStart, tag.index);
       if (run.includes('<') && !NEEDS_PREPARATION.test(run)) {
         const split = splitRun(run);
-        kept.push(html.slice(copied, runStart), PLACEHOLDER.repeat(split.length));
+        kept.push(html.slice(copied, runStart), placeholders(split.length));
         for (const part of split) parts.push(part);
         copied = tag.index;
       }
@@ -61,18 +81,22 @@ export function takeLongMarkup(root, parts) {
   for (const [index, part] of [...root.querySelectorAll('[data-lazy="markup"]')].entries()) {
     pending.set(part, parts[index]);
     part.style.containIntrinsicSize = `auto ${Math.ceil(parts[index].length * PROSE_PX_PER_MARKUP_CHAR)}px`;
-    part.parentElement?.classList.add('long-block');
+    part.parentElement?.parentElement?.classList.add('long-block');
   }
 }
 
+// A part's formulas are typeset together as soon as it is parsed (within the same task once the
+// typesetter is loaded), so that the part is laid out once for all of them.
 function fill(part) {
   const markup = pending.get(part);
-  if (markup === undefined) return;
+  if (markup === undefined) return undefined;
   pending.delete(part);
   const template = document.createElement('template');
   template.innerHTML = markup;
   prepareLinks(template.content);
+  const formulas = [...template.content.querySelectorAll('x-equation')];
   part.replaceChildren(template.content);
+  return typesetAll(formulas).catch(() => {});
 }
 
 // Everything is parsed before the whole text is needed: a search, a print.
@@ -89,6 +113,9 @@ window.addEventListener('beforeprint', () => fillLongParts(document));
 function splitRun(run) {
   const parts = [];
   const open = [];
+  // A formula is typeset whole: no part ends inside one, unless it is longer than a part may grow.
+  let inFormula = 0;
+  let formulas = 0;
   let prefix = '';
   let partStart = 0;
   let tags = 0;
@@ -99,12 +126,14 @@ function splitRun(run) {
     prefix = opening.join('');
     partStart = cut;
     tags = 0;
+    formulas = 0;
   };
   for (let at = 0; at < run.length;) {
     const lt = run.indexOf('<', at);
     const textEnd = lt < 0 ? run.length : lt;
     for (let from = at; from < textEnd;) {
-      const full = tags >= PART_TAGS;
+      const full = tags >= PART_TAGS || formulas >= PART_FORMULAS;
+      if (inFormula && textEnd - partStart < FORCED_CHARS) break;
       if (!full && partStart + PART_CHARS >= textEnd) break;
       const space = whitespaceAfter(run, full ? from : Math.max(from, partStart + PART_CHARS), textEnd);
       if (space >= 0) {
@@ -121,11 +150,19 @@ function splitRun(run) {
     const tagEnd = lt < 0 ? 0 : run.indexOf('>', lt) + 1;
     if (tagEnd === 0) break;
     VOID_TAG.lastIndex = lt;
-    if (run.charCodeAt(lt + 1) === SLASH) open.pop();
-    else if (!VOID_TAG.test(run)) open.push(lt);
+    if (run.charCodeAt(lt + 1) === SLASH) {
+      const opened = open.pop();
+      if (opened !== undefined && run.startsWith(MATH_TAG, opened)) inFormula -= 1;
+    } else if (!VOID_TAG.test(run)) {
+      open.push(lt);
+      if (run.startsWith(MATH_TAG, lt)) {
+        inFormula += 1;
+        formulas += 1;
+      }
+    }
     tags += 1;
     at = tagEnd;
-    if (at - partStart >= FORCED_CHARS || tags >= 4 * PART_TAGS) cutAt(at);
+    if (at - partStart >= FORCED_CHARS || (!inFormula && tags >= 4 * PART_TAGS)) cutAt(at);
   }
   if (partStart < run.length || !parts.length) cutAt(run.length);
   return parts;

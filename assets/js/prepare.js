@@ -5,6 +5,7 @@
 import { cutLongBlocks, putBackLongTexts, setAsideLongTexts } from './long-blocks.js';
 import { flattenDeepEmphasis } from './inline-depth.js';
 import { setAsideLongMarkup, takeLongMarkup } from './long-markup.js';
+import { setAsideTableRows, takeTableRows, followsTable } from './long-tables.js';
 
 const ALERTS = {
   note: 'alertNote',
@@ -40,15 +41,19 @@ export function hasCjk(html) {
 
 // Prepares one piece of the fragment. A document is prepared in pieces that each
 // hold whole top-level blocks; `anchors` carries the heading anchors across them.
-export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
+// `later(markup)` prepares what waits until it comes near the view (the rows of a long table) the
+// same way, when it does; that is prepared with `wholeTables`, since those rows are all wanted.
+export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group, later, wholeTables = false }) {
   const template = document.createElement('template');
-  const { markup: html, parts } = setAsideLongMarkup(flattenDeepEmphasis(piece));
+  const { markup: shortTables, rests } = wholeTables ? { markup: piece, rests: [] } : setAsideTableRows(piece);
+  const { markup: html, parts } = setAsideLongMarkup(flattenDeepEmphasis(shortTables));
   const { markup, texts } = setAsideLongTexts(html);
   template.innerHTML = markup;
   const root = template.content;
   const factory = template.content.ownerDocument;
   putBackLongTexts(root, texts);
   takeLongMarkup(root, parts);
+  takeTableRows(root, rests, later);
 
   const headings = [...root.querySelectorAll(HEADINGS)];
   if (headings.length) {
@@ -58,10 +63,10 @@ export function prepareChunk(piece, { baseUrl, anchors, joinCjk, group }) {
 
   // In document order: the view finds the ones near it by their positions.
   const lazy = [];
-  for (const element of root.querySelectorAll('pre > code, x-equation, [data-lazy="markup"]')) {
+  for (const element of root.querySelectorAll('pre > code, x-equation, [data-lazy="markup"], [data-lazy="rows"]')) {
     if (element.tagName === 'CODE') {
       lazy.push(prepareCodeBlock(factory, element));
-    } else if (element.dataset.lazy === 'markup') {
+    } else if (element.dataset.lazy === 'markup' || element.dataset.lazy === 'rows') {
       lazy.push(element);
     } else {
       element.dataset.lazy = 'math';
@@ -159,15 +164,27 @@ class ContainerDepth {
   }
 
   // Where the first match of `pattern` (a line end and a tag) at or after `from` that stands
-  // outside all containers starts its tag, or -1.
-  topLevelStart(pattern, from) {
+  // outside all containers starts its tag, or -1; one in `depth` containers when given, and none
+  // that starts past `limit`.
+  topLevelStart(pattern, from, { depth = 0, limit = Infinity } = {}) {
     pattern.lastIndex = from;
-    for (let match = pattern.exec(this.html); match; match = pattern.exec(this.html)) {
-      if (this.at(match.index) === 0) return match.index + 1;
+    for (let match = pattern.exec(this.html); match && match.index <= limit; match = pattern.exec(this.html)) {
+      if (this.at(match.index) === depth) return match.index + 1;
     }
     return -1;
   }
 }
+
+// A quotation that holds megabytes (a whole document quoted, or millions of quotations in one) is
+// one top-level block: it is built in parts, each a quotation of some of its blocks, marked so that
+// the parts look like the one quotation they are.
+const LONG_QUOTE = 256 * 1024;
+const QUOTE = '<blockquote>\n';
+const QUOTE_CONTINUES = '<blockquote class="quote-continues">\n';
+const QUOTE_CONTINUED = '<blockquote class="quote-continued">\n';
+const QUOTE_CONTINUED_AND_CONTINUES = '<blockquote class="quote-continued quote-continues">\n';
+const QUOTE_END = '</blockquote>\n';
+const QUOTE_START = '\\n<blockquote>\\n';
 
 export function* fragmentChunks(html, firstSize, nextSize) {
   const depth = new ContainerDepth(html);
@@ -193,13 +210,17 @@ export function* deferredPieces(html, firstSize, size) {
   const depth = new ContainerDepth(html);
   const blockStart = new RegExp(BLOCK_START, 'g');
   const headingStart = new RegExp(HEADING_START, 'g');
-  let start = depth.topLevelStart(blockStart, firstSize);
+  let start = depth.topLevelStart(blockStart, firstSize, { limit: firstSize + LONG_QUOTE });
+  // A long quotation within the first screen is built in parts as well.
+  if (start < 0) start = html.startsWith(QUOTE) ? 0 : depth.topLevelStart(new RegExp(QUOTE_START, 'g'), 0, { limit: firstSize });
+  if (start < 0) start = depth.topLevelStart(blockStart, firstSize);
   if (start < 0) {
     yield { markup: html, eager: true, heading: false };
     return;
   }
   yield { markup: html.slice(0, start), eager: true, heading: false };
   let heading = depth.topLevelStart(headingStart, start - 1);
+  const quote = { inside: false };
   while (start < html.length) {
     if (heading === start) {
       // Headings with little between them are one piece: nothing there is worth a wait, and a
@@ -217,6 +238,14 @@ export function* deferredPieces(html, firstSize, size) {
       heading = depth.topLevelStart(headingStart, start - 1);
       continue;
     }
+    if (quote.inside || (html.startsWith(QUOTE, start) && (heading < 0 || heading - start > LONG_QUOTE))) {
+      const part = quotePart(html, depth, blockStart, start, size, quote);
+      if (part) {
+        yield { markup: part.markup, eager: HEADING_TAG.test(part.markup), heading: false };
+        start = part.end;
+        continue;
+      }
+    }
     let end = depth.topLevelStart(blockStart, start + size);
     if (heading >= 0 && (end < 0 || heading < end)) end = heading;
     if (end < 0) end = html.length;
@@ -224,6 +253,29 @@ export function* deferredPieces(html, firstSize, size) {
     yield { markup, eager: HEADING_TAG.test(markup), heading: false };
     start = end;
   }
+}
+
+// The next part of a long quotation that starts at `start` (or, `quote.inside`, goes on there): its
+// blocks up to the first one that starts past `size`, as a quotation of their own. Null when the
+// quotation that starts there is not long, or has no place to cut within reach: it is built whole.
+function quotePart(html, depth, blockStart, start, size, quote) {
+  let bodyStart = start;
+  if (!quote.inside) {
+    if (depth.topLevelStart(blockStart, start + 1, { limit: start + LONG_QUOTE }) >= 0) return null;
+    bodyStart = start + QUOTE.length;
+  }
+  const cut = depth.topLevelStart(blockStart, bodyStart + size, { depth: 1, limit: bodyStart + LONG_QUOTE });
+  if (cut >= 0) {
+    const opening = quote.inside ? QUOTE_CONTINUED_AND_CONTINUES : QUOTE_CONTINUES;
+    quote.inside = true;
+    return { markup: opening + html.slice(bodyStart, cut) + QUOTE_END, end: cut };
+  }
+  if (!quote.inside) return null;
+  // The last part, with the quotation's own end.
+  quote.inside = false;
+  const end = depth.topLevelStart(blockStart, start);
+  const stop = end < 0 ? html.length : end;
+  return { markup: QUOTE_CONTINUED + html.slice(start, stop), end: stop };
 }
 
 // Where a heading that starts at `start` ends, with its line end.
@@ -281,6 +333,7 @@ function prepareCodeBlock(factory, code) {
 
 // "> [!NOTE]" on the first line of a quotation makes it a styled alert.
 function prepareAlert(factory, quote) {
+  if (quote.classList.contains('quote-continued')) return;
   const first = quote.firstElementChild;
   if (first?.tagName !== 'P' || first.firstChild?.nodeType !== Node.TEXT_NODE) return;
   const match = ALERT_MARK.exec(first.firstChild.data);
@@ -299,8 +352,10 @@ function wrapTable(factory, table) {
   const wrap = factory.createElement('div');
   wrap.className = 'table-wrap';
   wrap.tabIndex = 0;
+  const rest = followsTable(table);
   table.replaceWith(wrap);
   wrap.append(table);
+  if (rest) wrap.append(rest);
 }
 
 // Relative images come from the document's own host; remote ones wait until the

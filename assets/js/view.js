@@ -12,6 +12,7 @@ import { setHeadings, updateCurrent } from './outline.js';
 import { refreshFind } from './find.js';
 import { t, currentLanguage, onLanguageChange, translateTree } from './i18n.js';
 import { redrawDiagrams } from './diagrams.js';
+import { startMathBudget } from './math.js';
 import { prepareLinks } from './links.js';
 import * as back from './back.js';
 import { noteBlocks, matchBlocks, keptElements, replaceChildrenKeeping } from './keep.js';
@@ -125,10 +126,15 @@ export function showDocument(message) {
     : eagerPieces(fragmentChunks(html, FIRST_PIECE, NEXT_PIECE));
   const target = landing ? document.createDocumentFragment() : article();
   const result = { anchors: new AnchorIndex(), headings: [], lazy: [], remoteImages: 0, blocks: [] };
-  const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, joinCjk: hasCjk(html), group: isLargeDocument(html) };
+  // Whether CJK line breaks need joining is asked of each piece: a scan of the whole document costs
+  // hundreds of milliseconds in the message's own task when it is hundreds of megabytes.
+  const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, group: isLargeDocument(html) };
   const headingOptions = { ...options, group: false };
+  // What waits in a built piece is built for the view it was made for, as a waiting piece is.
+  options.later = (markup) => buildLater(markup, true);
+  headingOptions.later = options.later;
   const prepare = (markup, pieceOptions, topLevel = false) => {
-    const prepared = prepareChunk(markup, pieceOptions);
+    const prepared = prepareChunk(markup, { ...pieceOptions, joinCjk: hasCjk(markup) });
     // What a refresh keeps is drawn already: the rest is filled in from earlier drawings once the
     // blocks it keeps are known.
     const blocks = topLevel && markup.length <= KEPT_PIECE ? noteBlocks(prepared) : [];
@@ -140,8 +146,8 @@ export function showDocument(message) {
   };
   // A waiting piece is built for the view it was made for; remote images the reader has allowed
   // meanwhile load at once.
-  const buildLater = (markup) => {
-    const prepared = prepare(markup, options);
+  const buildLater = (markup, wholeTables = false) => {
+    const prepared = prepare(markup, wholeTables ? { ...options, wholeTables } : options);
     if (state.allowedRemoteImages.has(path)) loadRemoteImages(prepared.fragment);
     return prepared;
   };
@@ -166,6 +172,7 @@ export function showDocument(message) {
 
   const show = () => {
     lazy.reset();
+    startMathBudget();
     const element = article();
     element.classList.remove('loading');
     const language = documentLanguage(html, currentLanguage());

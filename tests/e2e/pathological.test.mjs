@@ -3,8 +3,9 @@
 // on answering (a page command within a second, the launch's hand-off at once), the page must never
 // be busy for more than a second at once and must settle within ten seconds of CPU time, and the
 // document must end as a rendered view or as the parse failure, with the browser's processes kept
-// under a gibibyte. Time, the reader's peak memory, the render's own and the browser's peak memory
-// and the page's CPU time and longest task are reported per case.
+// under a gibibyte. Time, the reader's peak memory, the render's own peak memory, the browser's peak
+// memory and the page's CPU time and longest task are reported per case; for a case that names what
+// its first screen shows, also when that was on screen.
 // QUILLORY_PATHOLOGICAL, a regular expression, runs only the cases whose names it matches.
 
 import { test, afterEach } from 'node:test';
@@ -29,6 +30,8 @@ const PAGE_CPU_LIMIT = 10_000;
 const BROWSER_MEMORY_LIMIT = 1024 * MiB;  // the browser's processes together
 const TICK_MS = 10;
 const CALIBRATION_MS = 300;
+const FIRST_SCREEN_LIMIT = 1_000;
+const MEMORY_SAMPLE_MS = 250;
 
 const repeat = (piece, times) => piece.repeat(times);
 // Pieces repeated up to `bytes`, written in chunks so that no 32 MiB string is built at once.
@@ -82,6 +85,19 @@ const CASES = [
   { name: 'many diagrams of every kind, 512 KiB', outcome: 'rendered', text: () => manyDiagrams(512 * 1024) },
   { name: 'one diagram of 9,000 nodes', outcome: 'rendered', text: () => fence(flowchart(9_000, 499)) },
   { name: '2,000 small diagrams', outcome: 'rendered', text: () => repeat(fence('graph LR\nA-->B'), 2_000) },
+
+  // Single blocks too large to lay out at once, and blocks the browser lays out slowly. The tables'
+  // first rows must be on screen at once.
+  // 5,000 columns and rows of one "|" each, which the renderer fills with empty cells: 40 KB of
+  // Markdown, 16.5 MB of HTML.
+  { name: 'a 16 MB table of empty cells', outcome: 'rendered', firstScreen: '#document tbody td',
+    text: () => `|${repeat(' h |', 5000)}\n|${repeat('---|', 5000)}\n${repeat('|\n', 330)}` },
+  { name: 'a table of 40 columns and 3,000 rows', outcome: 'rendered', firstScreen: '#document tbody td',
+    text: () => `|${repeat(' head |', 40)}\n|${repeat('---|', 40)}\n${Array.from({ length: 3000 }, (_, row) =>
+      `|${Array.from({ length: 40 }, (_, column) => ` r${row}c${column} cell `).join('|')}|\n`).join('')}` },
+  { name: '6 MB of inline math', outcome: 'rendered', fill: filled('$x$ ', 6_000_000) },
+  // One quotation of 32 MiB holding three million quotations two deep: one top-level block.
+  { name: '32 MiB of nested quotes', outcome: 'rendered', fill: filled('> > > a\n>\n', 32 * MiB) },
 ];
 
 function fence(source) {
@@ -214,6 +230,16 @@ function browserMemory(reader) {
   return bytes;
 }
 
+// Whether the page shows an element that `selector` finds within its window, once a frame with it
+// has been drawn.
+function onScreen(page, selector) {
+  return page.evaluate(`(() => {
+    const element = document.querySelector(${JSON.stringify(selector)});
+    if (!element || element.getBoundingClientRect().top >= innerHeight) return false;
+    return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(true), 0)));
+  })()`).catch(() => false);
+}
+
 // How many times slower than its CPU time the page runs now: the wall time of a fixed stretch of
 // busy work in the page against the renderers' CPU time meanwhile. A machine shared with other
 // busy processes stretches the page's tasks by this much.
@@ -271,25 +297,32 @@ test('no pathological document holds the reader, and each ends rendered or refus
 
     await page.evaluate('window.__longest = 0');
     const cpuBefore = rendererCpu(child.pid);
-    let browserPeak = 0;
-    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, 250);
-    sampler.unref();
     const started = Date.now();
     const second = launch([name], { env: box.env, cwd: box.docs });
     let outcome = null;
     let slowest = 0;
     let renderPeak = 0;
+    let browserPeak = 0;
+    const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, MEMORY_SAMPLE_MS);
+    // A case that fails leaves it running: it must not keep the test's process alive.
+    sampler.unref();
+    let firstScreen = 0;
+    const lookForFirstScreen = async () => {
+      if (c.firstScreen && !firstScreen && await onScreen(page, c.firstScreen)) firstScreen = Date.now() - started;
+    };
     // The host is asked through later launches without files: each is answered by the host's loop
     // alone, whatever the page is doing meanwhile.
     while (!outcome) {
       for (const pid of renderChildren(child.pid)) renderPeak = Math.max(renderPeak, status(pid, 'VmRSS'));
       slowest = Math.max(slowest, await handOffTime(box) - launchTime);
+      await lookForFirstScreen();
       // The page may be busy laying out the previous document: then it is asked again.
       outcome = (await page.messages().catch(() => [])).slice(skip)
         .find((m) => (m.type === 'document' || m.type === 'error') && m.fileName === name);
     }
     const hostTime = Date.now() - started;
     assert.equal((await exitWithin(second, 15_000)).code, 0, second.stderrText);
+    while (c.firstScreen && !firstScreen && Date.now() - started < SETTLE_LIMIT) await lookForFirstScreen();
     let view;
     try {
       view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
@@ -305,6 +338,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
       break;
     }
     const settleTime = Date.now() - started;
+    await lookForFirstScreen();
     clearInterval(sampler);
     browserPeak = Math.max(browserPeak, browserMemory(child.pid));
     const pageCpu = rendererCpu(child.pid) - cpuBefore;
@@ -313,6 +347,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
     const hostPeak = status(child.pid, 'VmHWM');
     const result = outcome.type === 'document' ? 'rendered' : outcome.message === CANNOT_PARSE ? 'refused' : outcome.message;
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
+      `${c.firstScreen ? `first screen after ${firstScreen || 'never'} ms; ` : ''}` +
       `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}, ` +
       `browser peak ${mb(browserPeak)}; ` +
       `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
@@ -325,6 +360,10 @@ test('no pathological document holds the reader, and each ends rendered or refus
     check(view.view === (result === 'rendered' ? 'document' : 'error'), `${c.name}: the view shows ${view.view}`);
     check(browserPeak <= BROWSER_MEMORY_LIMIT, `the browser took ${mb(browserPeak)} to show "${c.name}"`);
     check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
+    if (c.firstScreen) {
+      check(firstScreen && firstScreen <= FIRST_SCREEN_LIMIT * slowdown,
+        `the first screen of "${c.name}" took ${firstScreen || 'until after the view settled'} ms (${slowdown.toFixed(1)} times slower than idle)`);
+    }
     check(longest <= ANSWER_LIMIT * slowdown,
       `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
     // Closing it gives the page's memory back before the next case.

@@ -28,7 +28,7 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
   // The block of inline elements is parsed part by part as it comes near the view; a print (or a
   // search) parses all of it first.
   const parsed = await page.evaluate(() => {
-    const parts = [...document.querySelectorAll('#document p')[1].children];
+    const parts = [...document.querySelectorAll('#document p')[1].querySelectorAll('.long-block-part')];
     return { first: parts[0].childNodes.length > 0, last: parts.at(-1).childNodes.length > 0 };
   });
   assert.deepEqual(parsed, { first: true, last: false }, 'prose with inline markup: parsed near the view only');
@@ -46,7 +46,7 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
       blocks: blocks.map((block, index) => {
         const template = document.createElement('template');
         template.innerHTML = htmls[index];
-        const parts = [...block.querySelectorAll(':scope > .long-block-part')];
+        const parts = [...block.querySelectorAll(':scope > .long-block-part, :scope > .long-block-group > .long-block-part')];
         return {
           parts: parts.length,
           sameText: block.textContent === template.content.textContent,
@@ -71,9 +71,12 @@ test('a block of hundreds of thousands of characters is cut into parts laid out 
   }
 
   // Scrolled into view, a part is laid out and painted like any paragraph.
-  await page.evaluate(() => document.querySelectorAll('#document p')[1].lastElementChild.scrollIntoView());
+  await page.evaluate(() => {
+    window.lastPart = [...document.querySelectorAll('#document p')[1].querySelectorAll('.long-block-part')].at(-1);
+    window.lastPart.scrollIntoView();
+  });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-  assert.equal(await page.evaluate(() => window.laidOut(document.querySelectorAll('#document p')[1].lastElementChild)), true);
+  assert.equal(await page.evaluate(() => window.laidOut(window.lastPart)), true);
   await close();
 });
 
@@ -270,5 +273,107 @@ test('a view replaced by another leaves nothing that holds its drawn diagrams', 
   const session = await page.context().newCDPSession(page);
   await session.send('HeapProfiler.collectGarbage');
   assert.equal(await page.evaluate(() => window.oldFigure.deref() === undefined), true);
+  await close();
+});
+
+// The renderer's markup for a table: a header row, then rows of `cell(row, column)`.
+function tableMarkup(columns, rows, cell) {
+  const row = (tag, text) => `<tr>\n${Array.from({ length: columns }, (_, column) => `<${tag}>${text(column)}</${tag}>\n`).join('')}</tr>\n`;
+  return `<table>\n<thead>\n${row('th', (column) => `head ${column}`)}</thead>\n<tbody>\n`
+    + `${Array.from({ length: rows }, (_, index) => row('td', (column) => cell(index, column))).join('')}</tbody>\n</table>\n`;
+}
+
+test('a table of thousands of rows shows its first rows at once and the rest as they come near, as one table with fixed columns', async () => {
+  const { page, host, close } = await openReader(browser);
+  const rows = 3000;
+  await host.start({ document: { html: `<p>Before</p>\n${tableMarkup(40, rows, (row, column) => `r${row}c${column} cell`)}<p>After</p>\n` } });
+  const first = await page.evaluate(() => {
+    const table = document.querySelector('#document table');
+    return { tables: document.querySelectorAll('#document table').length, rows: table.tBodies[0].rows.length,
+      widths: [...table.rows[0].cells].map((cell) => cell.getBoundingClientRect().width) };
+  });
+  assert.equal(first.tables, 1);
+  assert.ok(first.rows > 10 && first.rows < 200, `${first.rows} rows shown at first`);
+
+  // Near the end of what is shown, more rows come into the same body; the columns stay as they were.
+  for (let step = 0; step < 20; ++step) {
+    await page.evaluate(() => document.querySelector('#document tbody').lastElementChild.scrollIntoView());
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  }
+  const later = await page.evaluate(() => {
+    const table = document.querySelector('#document table');
+    return { tables: document.querySelectorAll('#document table').length, rows: table.tBodies[0].rows.length,
+      widths: [...table.rows[0].cells].map((cell) => cell.getBoundingClientRect().width),
+      order: [...table.tBodies[0].rows].every((row, index) => row.cells[0].textContent === `r${index}c0 cell`) };
+  });
+  assert.equal(later.tables, 1);
+  assert.ok(later.rows > first.rows && later.rows < rows, `${later.rows} rows after scrolling`);
+  assert.ok(later.order, 'the rows come in order');
+  assert.deepEqual(later.widths, first.widths, 'the columns keep their widths');
+
+  // A search finds text in the rows not yet shown and shows it; a print shows every row.
+  await page.keyboard.press('Control+f');
+  await page.fill('#find-input', 'r2990c39 cell');
+  await page.waitForFunction(() => document.getElementById('find-count').textContent === '1 of 1');
+  const found = await page.evaluate(() => {
+    const cell = [...document.querySelectorAll('#document tbody tr')][2990]?.cells[39];
+    const rect = cell?.getBoundingClientRect();
+    return Boolean(rect && rect.bottom > 0 && rect.top < window.innerHeight);
+  });
+  assert.ok(found, 'the match is in view');
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const printed = await page.evaluate(() => ({ rows: document.querySelector('#document tbody').rows.length,
+    last: document.querySelector('#document tbody').lastElementChild.cells[39].textContent,
+    waiting: document.querySelectorAll('#document .table-rest').length }));
+  assert.deepEqual(printed, { rows, last: `r${rows - 1}c39 cell`, waiting: 0 });
+  await close();
+});
+
+test('a table of thousands of columns shows its first columns with a sentence saying how many it has', async () => {
+  const { page, host, close } = await openReader(browser);
+  await host.start({ document: { html: tableMarkup(3000, 40, () => '') } });
+  const seen = await page.evaluate(() => ({
+    note: document.querySelector('#document .table-note')?.textContent,
+    header: document.querySelector('#document thead tr').cells.length,
+    row: document.querySelector('#document tbody tr').cells.length,
+  }));
+  assert.deepEqual(seen, { note: 'This table has 3000 columns; the first 256 are shown.', header: 256, row: 256 });
+  await close();
+});
+
+test('a quotation of megabytes is built in parts near the view that keep all its blocks in order', async () => {
+  const { page, host, close } = await openReader(browser);
+  const count = 100_000;
+  const inner = Array.from({ length: count }, (_, n) => `<blockquote>\n<p>a${n}</p>\n</blockquote>\n`).join('');
+  await host.start({ document: { html: `<blockquote>\n${inner}</blockquote>\n<p>end</p>\n` } });
+  const first = await page.evaluate(() => ({
+    built: document.querySelectorAll('#document blockquote blockquote').length,
+    waiting: document.querySelectorAll('#document .deferred-piece[data-lazy]').length,
+  }));
+  assert.ok(first.built > 0 && first.built < count / 10, `${first.built} quotations built at first`);
+  assert.ok(first.waiting > 10);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const all = await page.evaluate(() => {
+    const texts = [...document.querySelectorAll('#document blockquote blockquote p')].map((p) => p.textContent);
+    const parts = [...document.querySelectorAll('#document blockquote:not(blockquote blockquote)')];
+    const gaps = parts.slice(0, -1).map((part, index) => parts[index + 1].getBoundingClientRect().top - part.getBoundingClientRect().bottom);
+    return { texts, parts: parts.length, widestGap: Math.max(...gaps), last: document.querySelector('#document > :last-child, #document .block-group:last-child > :last-child')?.textContent };
+  });
+  assert.equal(all.texts.length, count);
+  assert.ok(all.texts.every((text, n) => text === `a${n}`), 'every quotation, in order');
+  assert.ok(all.parts > 10, 'built in parts');
+  assert.ok(all.widestGap <= 1, `the parts meet (${all.widestGap} px apart)`);
+  await close();
+});
+
+test('a formula too long to typeset is shown as written, and the others are typeset', async () => {
+  const { page, host, close } = await openReader(browser);
+  const long = 'x+'.repeat(6000);
+  await host.start({ document: { html: `<p><x-equation>a^2</x-equation> and <x-equation>${long}</x-equation></p>\n` } });
+  const seen = await page.evaluate(() => [...document.querySelectorAll('#document x-equation')].map((element) => ({
+    asWritten: element.classList.contains('math-as-written'), done: element.classList.contains('math-done'),
+    text: element.classList.contains('math-done') ? '' : element.textContent,
+  })));
+  assert.deepEqual(seen, [{ asWritten: false, done: true, text: '' }, { asWritten: true, done: false, text: long }]);
   await close();
 });
