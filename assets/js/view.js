@@ -312,6 +312,16 @@ export function forgetClosedTabs(openIds) {
   back.forgetClosedTabs(openIds);
 }
 
+// Where the reader is now, for a step back to it.
+export function currentPlace() {
+  if (state.view !== 'document' && state.view !== 'error') return null;
+  return { tabId: state.tabId, path: state.path, place: state.view === 'document' ? capturePosition(article()) : null };
+}
+
+export function returnToPlace(place) {
+  if (state.view === 'document' && place) restorePosition(article(), place);
+}
+
 export function jumpToFragment(fragment) {
   if (state.view !== 'document') return false;
   if (fragment === '' || fragment.toLowerCase() === 'top') {
