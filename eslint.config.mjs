@@ -41,8 +41,11 @@ export default [
     languageOptions: {
       globals: {
         CSS: 'readonly',
+        ClipboardEvent: 'readonly',
+        DataTransfer: 'readonly',
         document: 'readonly',
         getComputedStyle: 'readonly',
+        MouseEvent: 'readonly',
         requestAnimationFrame: 'readonly',
         window: 'readonly',
       },

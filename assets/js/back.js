@@ -188,7 +188,7 @@ export function forgetClosedTabs(openIds) {
 // The mouse's own back and forward buttons. Some systems report the release, some the click: one
 // press is one step.
 function installMouseButtons() {
-  let lastRelease = -Infinity;
+  const released = { 3: -Infinity, 4: -Infinity };
   const step = (event) => {
     if (event.button !== 3 && event.button !== 4) return false;
     event.preventDefault();
@@ -196,11 +196,11 @@ function installMouseButtons() {
   };
   window.addEventListener('mouseup', (event) => {
     if (!step(event)) return;
-    lastRelease = event.timeStamp;
+    released[event.button] = event.timeStamp;
     go(event.button === 3 ? -1 : 1);
   });
   window.addEventListener('auxclick', (event) => {
-    if (!step(event) || event.timeStamp - lastRelease < 1000) return;
+    if (!step(event) || event.timeStamp - released[event.button] < 1000) return;
     go(event.button === 3 ? -1 : 1);
   });
 }
