@@ -157,7 +157,7 @@ test('a link to a document open in another tab is a step: Back, the mouse\'s but
     }
   };
   await mouseButton('back');
-  view = await page.settledView((shown) => shown.active === 'a.md', 'a.md again, after the mouse\'s back button');
+  await page.settledView((shown) => shown.active === 'a.md', 'a.md again, after the mouse\'s back button');
   assert.equal(await page.evaluate('window.scrollY'), placeInA);
   assert.deepEqual(await enabled(), [false, true]);
 
