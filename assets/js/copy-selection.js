@@ -109,24 +109,94 @@ function asWritten(root) {
   }
 }
 
-// text/plain and text/html of the given ranges. The plain text is the browser's own reading of the
-// copy laid out as the document is (paragraphs, list items, table cells), so it is taken from a
-// copy placed out of sight in the page for a moment.
+// Elements that stand on lines of their own in the plain text, and how many line breaks part them
+// from what is around them, as a reader of the page sees them.
+const BLOCKS = new Set(['address', 'article', 'aside', 'blockquote', 'dd', 'details', 'div', 'dl', 'dt',
+  'figcaption', 'figure', 'footer', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'header', 'hr', 'li', 'main',
+  'nav', 'ol', 'pre', 'section', 'summary', 'table', 'tbody', 'thead', 'tfoot', 'tr', 'ul']);
+const breaksAround = (tag) => (tag === 'p' || tag === 'pre' ? 2 : BLOCKS.has(tag) ? 1 : 0);
+const UNSEEN = new Set(['script', 'style', 'template', 'svg', 'math']);
+
+// The text of a copy as the page shows it: white space collapsed outside preformatted text,
+// paragraphs apart by an empty line, other blocks on lines of their own, table cells apart by
+// tabs. Read from the nodes rather than from the browser's layout, which for a large selection
+// would lay the whole copy out again.
+export function plainText(root) {
+  const parts = [];
+  // Whether each part is preformatted text, whose spaces stay.
+  const preformatted = [];
+  let breaks = 0;
+  let lineStart = true;
+  let spaceEnd = false;
+  const put = (piece, pre) => {
+    let part = pre ? piece : piece.replace(/[ \t\n\r\f]+/g, ' ');
+    if (!pre && (lineStart || breaks > 0)) part = part.trimStart();
+    if (!pre && spaceEnd && part.startsWith(' ')) part = part.slice(1);
+    if (!part) return;
+    if (breaks > 0 && parts.length) {
+      // A line ends without the spaces before its break.
+      while (parts.length && !preformatted.at(-1) && parts.at(-1).endsWith(' ')) {
+        const trimmed = parts.pop().replace(/ +$/, '');
+        preformatted.pop();
+        if (trimmed) {
+          parts.push(trimmed);
+          preformatted.push(false);
+          break;
+        }
+      }
+      // Preformatted text may end in line breaks of its own.
+      const ending = /\n*$/.exec(parts.at(-1) ?? '')[0].length;
+      if (breaks > ending) {
+        parts.push('\n'.repeat(breaks - ending));
+        preformatted.push(true);
+      }
+    }
+    breaks = 0;
+    parts.push(part);
+    preformatted.push(pre);
+    lineStart = part.endsWith('\n');
+    spaceEnd = part.endsWith(' ');
+  };
+  const stack = [{ node: root, pre: false, leaving: false }];
+  while (stack.length) {
+    const { node, pre, leaving } = stack.pop();
+    if (node.nodeType === Node.TEXT_NODE) {
+      put(node.data, pre);
+      continue;
+    }
+    if (node.nodeType !== Node.ELEMENT_NODE && node.nodeType !== Node.DOCUMENT_FRAGMENT_NODE) continue;
+    const tag = node.localName ?? '';
+    if (leaving) {
+      // Code ends with the line break of its last line, which is no empty line after it.
+      if (tag === 'pre' && parts.at(-1)?.endsWith('\n')) parts.push(parts.pop().slice(0, -1));
+      breaks = Math.max(breaks, breaksAround(tag));
+      continue;
+    }
+    if (UNSEEN.has(tag) || node.hidden) continue;
+    if (tag === 'br') {
+      put('\n', true);
+      continue;
+    }
+    if ((tag === 'td' || tag === 'th') && node.previousElementSibling) put('\t', true);
+    if (node !== root) breaks = Math.max(breaks, breaksAround(tag));
+    if (node !== root) stack.push({ node, pre, leaving: true });
+    const inside = pre || tag === 'pre';
+    for (let child = node.lastChild; child; child = child.previousSibling) stack.push({ node: child, pre: inside, leaving: false });
+  }
+  while (parts.length && !preformatted.at(-1) && !parts.at(-1).trim()) {
+    parts.pop();
+    preformatted.pop();
+  }
+  if (parts.length && !preformatted.at(-1)) parts.push(parts.pop().trimEnd());
+  return parts.join('').replace(/\n+$/, '');
+}
+
+// text/plain and text/html of the given ranges.
 export function copyFormats(ranges) {
   const holder = document.createElement('div');
-  holder.className = 'markdown copy-holder';
-  holder.setAttribute('aria-hidden', 'true');
   for (const range of ranges) holder.append(range.cloneContents());
   asWritten(holder);
-  document.body.append(holder);
-  try {
-    return {
-      text: holder.innerText.replace(/\n+$/, ''),
-      html: holder.innerHTML.replace(PRIVATE_ORIGIN, ''),
-    };
-  } finally {
-    holder.remove();
-  }
+  return { text: plainText(holder), html: holder.innerHTML.replace(PRIVATE_ORIGIN, '') };
 }
 
 function onCopy(event) {

@@ -54,7 +54,7 @@ test('Ctrl+A and Ctrl+C copy the document alone, each formula once as its TeX so
   await page.keyboard.press('Control+a');
   await page.keyboard.press('Control+c');
   const formats = await clipboard(page);
-  assert.equal(formats['text/plain'], 'Title\n\nEnergy $E=mc^2$ here.\n\n$$\\int_0^1 x\\,dx$$\n\nSee other and web.\n\n \n\n'
+  assert.equal(formats['text/plain'], 'Title\n\nEnergy $E=mc^2$ here.\n\n$$\\int_0^1 x\\,dx$$\n\nSee other and web.\n\n'
     + 'let x = 1;\n\ngraph TD\nA-->B');
   assert.doesNotMatch(formats['text/html'], /invalid|katex|math>|Outline|Copy|data-/i);
   assert.match(formats['text/html'], /Energy \$E=mc\^2\$ here/);
@@ -134,5 +134,28 @@ test('"Copy source" can be pressed only while a document is shown', async () => 
   await host.send({ type: 'error', tabId: 1, theme: 'light', fileName: 'a.md', path: '/home/reader/a.md', message: 'Gone.' });
   await host.settled();
   assert.equal(await disabled(), true, 'an error in place of the document');
+  await close();
+});
+
+test('the plain text of a copy reads as the page shows it', async () => {
+  const { page, close } = await openReader(browser);
+  const cases = [
+    ['<p>one\n  two</p>\n<p> three </p>', 'one two\n\nthree'],
+    ['<h2>Head</h2>\n<ul>\n<li>a</li>\n<li>b <em>c</em></li>\n</ul>', 'Head\na\nb c'],
+    ['<pre><code>  indented\n\n    kept  \n</code></pre>\n<p>after</p>', '  indented\n\n    kept  \n\nafter'],
+    ['<p>line<br>\nbreak</p>', 'line\nbreak'],
+    ['<table><thead><tr><th>A</th><th>B</th></tr></thead>\n<tbody><tr><td>1</td><td>2</td></tr></tbody></table>', 'A\tB\n1\t2'],
+    ['<blockquote>\n<p>quoted</p>\n<blockquote><p>deeper</p></blockquote>\n</blockquote>\n<p>out</p>', 'quoted\n\ndeeper\n\nout'],
+    ['<p>hidden <span hidden>not this</span>text</p>', 'hidden text'],
+  ];
+  const results = await page.evaluate(async (rows) => {
+    const { plainText } = await import('/js/copy-selection.js');
+    return rows.map(([html]) => {
+      const holder = document.createElement('div');
+      holder.innerHTML = html;
+      return plainText(holder);
+    });
+  }, cases);
+  assert.deepEqual(results, cases.map((row) => row[1]));
   await close();
 });
