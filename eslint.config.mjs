@@ -42,6 +42,7 @@ export default [
       globals: {
         CSS: 'readonly',
         ClipboardEvent: 'readonly',
+        DragEvent: 'readonly',
         DataTransfer: 'readonly',
         document: 'readonly',
         getComputedStyle: 'readonly',

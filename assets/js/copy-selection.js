@@ -210,9 +210,27 @@ function onCopy(event) {
   event.preventDefault();
 }
 
+// A selection dragged out of the window carries what a copy does. A picture is not dragged: all it
+// could carry is the page's private address for it.
+function onDragStart(event) {
+  const element = event.target.nodeType === Node.ELEMENT_NODE ? event.target : event.target.parentElement;
+  if (!event.dataTransfer || !element || !article().contains(element)) return;
+  if (element.closest('img') && document.getSelection().isCollapsed) {
+    event.preventDefault();
+    return;
+  }
+  const ranges = documentRanges(document.getSelection());
+  if (!ranges.length) return;
+  const { text, html } = copyFormats(ranges);
+  event.dataTransfer.clearData();
+  event.dataTransfer.setData('text/plain', text);
+  event.dataTransfer.setData('text/html', html);
+}
+
 export function installSelectionCopy() {
   // After the document's own listeners, which may have answered the copy already.
   window.addEventListener('copy', onCopy);
   window.addEventListener('cut', onCopy);
+  document.addEventListener('dragstart', onDragStart);
   document.addEventListener('selectionchange', narrowSelectAll);
 }

@@ -108,6 +108,22 @@ test('a selection that ends inside a formula takes the whole formula; links and 
   await close();
 });
 
+test('a dragged selection carries what a copy does; a picture is not dragged with the page\'s address for it', async () => {
+  const { page, host, close } = await reader();
+  await host.settled();
+  const drag = (selector) => page.evaluate((target) => {
+    const data = new DataTransfer();
+    const event = new DragEvent('dragstart', { dataTransfer: data, bubbles: true, cancelable: true });
+    document.querySelector(target).dispatchEvent(event);
+    return { refused: event.defaultPrevented, text: data.getData('text/plain'), html: data.getData('text/html') };
+  }, selector);
+  await page.evaluate(() => document.getSelection().selectAllChildren(document.querySelector('#document p')));
+  assert.deepEqual(await drag('#document p'), { refused: false, text: 'Energy $E=mc^2$ here.', html: 'Energy $E=mc^2$ here.' });
+  await page.evaluate(() => document.getSelection().removeAllRanges());
+  assert.equal((await drag('#document img')).refused, true);
+  await close();
+});
+
 test('the link menu copies a link\'s address: a document link as written, a web link in full', async () => {
   const { page, host, close } = await reader();
   const cases = [['other%20notes.md#part', 'other%20notes.md#part'], ['https://example.org/a b', 'https://example.org/a%20b']];
