@@ -41,8 +41,12 @@ export default [
     languageOptions: {
       globals: {
         CSS: 'readonly',
+        ClipboardEvent: 'readonly',
+        DragEvent: 'readonly',
+        DataTransfer: 'readonly',
         document: 'readonly',
         getComputedStyle: 'readonly',
+        MouseEvent: 'readonly',
         requestAnimationFrame: 'readonly',
         window: 'readonly',
       },

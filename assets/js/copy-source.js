@@ -48,6 +48,17 @@ export function finish(requestId, ok) {
   }, 1600);
 }
 
+// "Copy source" is there to be pressed only while a document is shown and the host can copy it.
+export function installCopyState() {
+  const root = document.documentElement;
+  const button = document.getElementById('copy-document');
+  const update = () => {
+    button.disabled = !root.classList.contains('can-copy') || root.dataset.view !== 'document';
+  };
+  new MutationObserver(update).observe(root, { attributes: true, attributeFilter: ['class', 'data-view'] });
+  update();
+}
+
 function announce(text) {
   const live = document.getElementById('notices');
   const note = document.createElement('div');

@@ -7,15 +7,21 @@ import { activeTabId, closeTab, activateNeighbour, activateByNumber } from './ta
 import { openFind, closeFind, findStep, isFindOpen } from './find.js';
 import { toggleOutline } from './outline.js';
 import { closeMenu } from './links.js';
-import { goBack } from './back.js';
+import { goBack, goForward } from './back.js';
+import { selectDocument, isEditable } from './copy-selection.js';
 
 const WHEEL_STEP = 100;
 
 function command(event) {
   const ctrl = event.ctrlKey || event.metaKey;
   const { key, shiftKey: shift, altKey: alt } = event;
-  if (alt) return key === 'ArrowLeft' && !ctrl && !shift ? goBack : null;
+  if (alt) {
+    if (ctrl || shift) return null;
+    if (key === 'ArrowLeft') return goBack;
+    return key === 'ArrowRight' ? goForward : null;
+  }
   if (key === 'BrowserBack') return goBack;
+  if (key === 'BrowserForward') return goForward;
   if (key === 'F5' && !shift) return () => post('reload');
   if (key === 'F3') return () => findStep(shift ? -1 : 1);
   if (key === 'Escape' && isFindOpen()) return closeFind;
@@ -25,6 +31,8 @@ function command(event) {
   if (lower === 'o' && !shift) return () => post('open-file');
   if (lower === 'o' && shift) return toggleOutline;
   if (lower === 'f' && !shift) return openFind;
+  // The document, not the toolbar and outline around it; a text field keeps its own.
+  if (lower === 'a' && !shift && !isEditable(event.target)) return selectDocument;
   if (lower === 'g') return () => findStep(shift ? -1 : 1);
   if (lower === 'w' && !shift) return () => closeTab(activeTabId());
   if (lower === 'p' && !shift) return () => window.print();

@@ -7,6 +7,8 @@
 // target as the reader knows it instead: a document's relative path, a web address.
 
 import { post } from './host.js';
+import { linkFollowed, jumpStarts } from './back.js';
+import { copyText } from './clipboard.js';
 
 const EXTERNAL = /^(?:https?:|mailto:)/i;
 
@@ -16,13 +18,16 @@ let menuLink = null;
 
 function followLink(href, newTab) {
   if (href.startsWith('#')) {
-    jumpTo(href.slice(1));
+    const jumped = jumpStarts();
+    if (jumpTo(href.slice(1))) jumped();
     return;
   }
-  post(`${newTab ? 'open-link-tab' : 'open-link'}|${href}`);
   // A link into another document may name a section to land on once it arrives.
   const hash = href.indexOf('#');
-  expectFragment(!EXTERNAL.test(href) && hash > 0 ? href.slice(hash + 1) : null);
+  const local = !EXTERNAL.test(href);
+  if (local) linkFollowed(hash > 0);
+  post(`${newTab ? 'open-link-tab' : 'open-link'}|${href}`);
+  expectFragment(local && hash > 0 ? href.slice(hash + 1) : null);
 }
 
 function linkOf(event, article) {
@@ -46,6 +51,17 @@ function statusText(href) {
   if (EXTERNAL.test(href) || href.startsWith('#')) return href;
   try {
     return decodeURI(href);
+  } catch {
+    return href;
+  }
+}
+
+// The address a copied link carries: a web or mail address in its full form, any other target as
+// the document wrote it, so that it still leads to the same file from beside the document.
+export function linkAddress(href) {
+  if (!EXTERNAL.test(href)) return href;
+  try {
+    return new URL(href).href;
   } catch {
     return href;
   }
@@ -93,7 +109,7 @@ export function installLinks(article, { jump, pendingFragment }) {
   });
   article.addEventListener('contextmenu', (event) => {
     const link = linkOf(event, article);
-    if (!link || targetOf(link).startsWith('#')) return;
+    if (!link) return;
     event.preventDefault();
     openMenu(link, event);
   });
@@ -103,6 +119,7 @@ export function installLinks(article, { jump, pendingFragment }) {
 function openMenu(link, event) {
   const menu = document.getElementById('link-menu');
   menuLink = link;
+  menu.querySelector('[data-action="open-tab"]').hidden = targetOf(link).startsWith('#');
   menu.hidden = false;
   const fromKeyboard = event.clientX === 0 && event.clientY === 0;
   const anchor = fromKeyboard ? link.getBoundingClientRect() : { left: event.clientX, bottom: event.clientY };
@@ -110,7 +127,7 @@ function openMenu(link, event) {
   const height = menu.offsetHeight;
   menu.style.left = `${Math.min(anchor.left, window.innerWidth - width - 8)}px`;
   menu.style.top = `${Math.min(anchor.bottom + 2, window.innerHeight - height - 8)}px`;
-  menu.querySelector('button').focus();
+  menu.querySelector('button:not([hidden])').focus();
 }
 
 export function closeMenu() {
@@ -129,10 +146,11 @@ function installMenu() {
     event.preventDefault();
     const href = targetOf(menuLink);
     closeMenu();
-    followLink(href, item.dataset.action === 'open-tab');
+    if (item.dataset.action === 'copy') copyText(linkAddress(href));
+    else followLink(href, item.dataset.action === 'open-tab');
   });
   menu.addEventListener('keydown', (event) => {
-    const items = [...menu.querySelectorAll('button')];
+    const items = [...menu.querySelectorAll('button:not([hidden])')];
     const index = items.indexOf(document.activeElement);
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();

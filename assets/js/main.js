@@ -11,9 +11,10 @@ import { installKeys } from './keys.js';
 import { installCodeCopy } from './code.js';
 import './math.js';
 import { showNotice } from './notices.js';
-import { requestCopy, finish } from './copy-source.js';
+import { requestCopy, finish, installCopyState } from './copy-source.js';
 import * as view from './view.js';
-import { installBack } from './back.js';
+import { installBack, linkFailed } from './back.js';
+import { installSelectionCopy } from './copy-selection.js';
 
 const root = document.documentElement;
 const article = document.getElementById('document');
@@ -48,6 +49,7 @@ function handle(message) {
     case 'status':
       // A notice after a followed link means that link's document is not coming.
       view.clearPendingFragment();
+      linkFailed();
       showNotice(String(message.message ?? ''), message.tone);
       break;
     case 'copied':
@@ -86,7 +88,9 @@ function install() {
   installLinks(article, { jump: view.jumpToFragment, pendingFragment: view.setPendingFragment });
   installCodeCopy(article);
   installKeys();
-  installBack();
+  installBack({ place: view.currentPlace, returnToPlace: view.returnToPlace });
+  installSelectionCopy();
+  installCopyState();
   view.installView();
   onThemeChange(view.redrawForTheme);
 

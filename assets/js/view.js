@@ -16,6 +16,7 @@ import { startMathBudget } from './math.js';
 import { prepareLinks } from './links.js';
 import * as back from './back.js';
 import { noteBlocks, matchBlocks, keptElements, replaceChildrenKeeping } from './keep.js';
+import { keepView, takeView, dropView, forgetClosedViews } from './kept-views.js';
 
 const article = () => document.getElementById('document');
 
@@ -30,6 +31,9 @@ const state = {
   // The section named by the last followed link, until its document arrives.
   pendingFragment: null,
   allowedRemoteImages: new Set(),
+  // The length of the shown document's markup, and whether all of it is in the article.
+  size: 0,
+  complete: false,
 };
 
 let settleGeneration = 0;
@@ -62,6 +66,53 @@ function showOnly(view) {
 function rememberPlace() {
   if (state.view !== 'document') return;
   state.places.set(state.tabId, { path: state.path, place: capturePosition(article()) });
+}
+
+const drawnLook = () => `${document.documentElement.dataset.theme}|${document.documentElement.lang}`;
+
+// The shown document's view, complete, is kept as its tab is left for another.
+function keepLeavingView(nextTabId) {
+  if (state.view !== 'document' || state.tabId === nextTabId || !state.complete) return;
+  const element = article();
+  keepView({
+    tabId: state.tabId,
+    path: state.path,
+    size: state.size,
+    nodes: [...element.childNodes],
+    anchors: state.anchors,
+    headings: state.headings,
+    place: capturePosition(element),
+    lang: element.getAttribute('lang'),
+    label: element.getAttribute('aria-label'),
+    title: document.getElementById('chrome-title').textContent,
+    drawn: drawnLook(),
+  });
+}
+
+// A tab left a moment ago comes back as it was, at once; the message that brought it then
+// refreshes it. The view shown until now has been kept already. Says whether it did.
+function reviveView(tabId, path) {
+  const kept = takeView(tabId, path);
+  if (!kept) return false;
+  rememberPlace();
+  lazy.reset();
+  const element = article();
+  element.classList.remove('loading');
+  element.replaceChildren(...kept.nodes);
+  if (kept.lang) element.lang = kept.lang;
+  else element.removeAttribute('lang');
+  element.setAttribute('aria-label', kept.label ?? '');
+  document.getElementById('chrome-title').textContent = kept.title;
+  Object.assign(state, { tabId, path, anchors: kept.anchors, headings: kept.headings, size: kept.size, complete: true });
+  showOnly('document');
+  if (kept.drawn !== drawnLook()) {
+    translateTree(element);
+    redrawDiagrams(element);
+  }
+  lazy.observe(element.querySelectorAll('[data-lazy]'));
+  restorePosition(element, kept.place);
+  setHeadings(kept.headings);
+  return true;
 }
 
 // Large documents are built in pieces so the first screen paints at once: a new
@@ -104,6 +155,13 @@ export function showDocument(message) {
   const tabId = Number(message.tabId) || 0;
   const path = String(message.path ?? '');
   const html = String(message.html ?? '');
+  const sameView = state.view === 'document' && state.tabId === tabId && state.path === path;
+  // Small documents only: one past the deferred size waits in pieces that are built for their view.
+  if (!sameView) {
+    keepLeavingView(tabId);
+    if (html.length <= DEFERRED_DOCUMENT) reviveView(tabId, path);
+    else dropView(tabId);
+  }
   const refresh = state.view === 'document' && state.tabId === tabId && state.path === path;
   const refreshPlace = refresh ? capturePosition(article()) : null;
   const replaced = !refresh && state.tabId === tabId && (state.view === 'document' || state.view === 'error');
@@ -180,7 +238,7 @@ export function showDocument(message) {
     else element.removeAttribute('lang');
     element.setAttribute('aria-label', String(message.fileName ?? ''));
     document.getElementById('chrome-title').textContent = String(message.fileName ?? '');
-    Object.assign(state, { tabId, path, anchors: result.anchors, headings: result.headings });
+    Object.assign(state, { tabId, path, anchors: result.anchors, headings: result.headings, size: html.length });
   };
   const land = () => {
     if (landing.fragment === undefined || !jumpToFragment(landing.fragment)) restorePosition(article(), landing.place);
@@ -193,6 +251,7 @@ export function showDocument(message) {
         if (kept) replaceChildrenKeeping(article(), kept.nodes, kept.staying);
         else article().replaceChildren(target);
         showOnly('document');
+        state.complete = true;
         for (const items of result.lazy) lazy.observe(items);
         land();
       };
@@ -210,6 +269,7 @@ export function showDocument(message) {
       }
       if (build !== buildGeneration) return;
     }
+    state.complete = true;
     showRemoteImageNotice(result.remoteImages);
     setHeadings(result.headings);
     refreshFind();
@@ -217,6 +277,7 @@ export function showDocument(message) {
 
   if (!landing) {
     show();
+    state.complete = false;
     article().replaceChildren();
     showOnly('document');
     window.scrollTo(0, 0);
@@ -234,8 +295,9 @@ export function showDocument(message) {
     let sliceStart = -Infinity;
     for (let piece = pieces.next(); !piece.done; piece = pieces.next()) {
       if (performance.now() - sliceStart > BUILD_SLICE_MS) {
-        // The old view stays while a long build goes on, dimmed to say that it is on its way out.
-        if (landing) article().classList.add('loading');
+        // The old view stays while a long build goes on, dimmed to say that it is on its way out;
+        // a refreshed view is not: most of it stays.
+        if (landing && !refresh) article().classList.add('loading');
         await nextFrame();
         if (build !== buildGeneration) return;
         sliceStart = performance.now();
@@ -276,11 +338,13 @@ function* eagerPieces(markups) {
 function leaveDocument(message, view, tabId, path, title) {
   const generation = unsettle();
   buildGeneration += 1;
+  keepLeavingView(tabId);
+  if (tabId) dropView(tabId);
   rememberPlace();
   applyTheme(message.theme);
   lazy.reset();
   article().replaceChildren();
-  Object.assign(state, { tabId, path, headings: [], anchors: null, pendingFragment: null });
+  Object.assign(state, { tabId, path, headings: [], anchors: null, pendingFragment: null, complete: false });
   back.otherViewShown(tabId, path);
   document.getElementById('chrome-title').textContent = title;
   showOnly(view);
@@ -316,7 +380,18 @@ export function viewFollows(message) {
 export function forgetClosedTabs(openIds) {
   const open = new Set(openIds);
   for (const id of state.places.keys()) if (!open.has(id)) state.places.delete(id);
+  forgetClosedViews(openIds);
   back.forgetClosedTabs(openIds);
+}
+
+// Where the reader is now, for a step back to it.
+export function currentPlace() {
+  if (state.view !== 'document' && state.view !== 'error') return null;
+  return { tabId: state.tabId, path: state.path, place: state.view === 'document' ? capturePosition(article()) : null };
+}
+
+export function returnToPlace(place) {
+  if (state.view === 'document' && place) restorePosition(article(), place);
 }
 
 export function jumpToFragment(fragment) {

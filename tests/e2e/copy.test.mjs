@@ -10,14 +10,18 @@ import { sandbox, openReader, cleanUp, until } from './harness.mjs';
 
 afterEach(cleanUp);
 
-// What the clipboard holds, read the way a paste into the page reads it.
-async function pasted(page) {
+// What the clipboard holds, read the way a paste into the page reads it: its plain text, or each
+// of the formats asked for.
+async function pasted(page, formats = null) {
   await page.evaluate(`(() => {
     const field = document.createElement('textarea');
     field.id = 'paste-probe';
     field.addEventListener('paste', (event) => {
       event.preventDefault();
-      field.dataset.pasted = JSON.stringify(event.clipboardData.getData('text/plain'));
+      const formats = ${JSON.stringify(formats)};
+      field.dataset.pasted = JSON.stringify(formats
+        ? Object.fromEntries(formats.map((type) => [type, event.clipboardData.getData(type)]))
+        : event.clipboardData.getData('text/plain'));
     });
     document.body.append(field);
     field.focus();
@@ -141,4 +145,30 @@ test('a source too large to hand to the browser is refused, and the reader goes 
   await page.post(`copy-source|2|${tabIds[0]}|-1|0`);
   assert.equal((await page.message((message) => message.type === 'copied' && message.requestId === 2, 'the next copy')).ok, true);
   assert.equal(await pasted(page), '# Other');
+});
+
+test('select-all and copy put the document alone on the clipboard, formulas as their TeX source, no private address in either format', async () => {
+  const box = sandbox();
+  writeFileSync(path.join(box.docs, 'math.md'), '# Sums\n\nInline $x^2$ and\n\n$$\\sum_{i=1}^n i$$\n\nSee [next](next.md) and ![dot](dot.png).\n');
+  writeFileSync(path.join(box.docs, 'dot.png'), Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64'));
+  const { page } = await openReader(box, ['math.md']);
+  await page.settledView((view) => view.active === 'math.md', 'math.md');
+  await page.click('#outline-toggle');
+  await page.settled();
+  assert.equal(await page.evaluate(`document.querySelectorAll('#document x-equation.math-done').length`), 2);
+  await page.click('#document p');
+  const key = async (key, code, virtualKey, command) => {
+    for (const type of ['keyDown', 'keyUp']) {
+      await page.client.send('Input.dispatchKeyEvent', {
+        type, key, code, windowsVirtualKeyCode: virtualKey, modifiers: 2, commands: type === 'keyDown' ? [command] : [],
+      });
+    }
+  };
+  await key('a', 'KeyA', 65, 'selectAll');
+  await key('c', 'KeyC', 67, 'copy');
+  const formats = await pasted(page, ['text/plain', 'text/html']);
+  assert.equal(formats['text/plain'], 'Sums\n\nInline $x^2$ and\n\n$$\\sum_{i=1}^n i$$\n\nSee next and .');
+  assert.match(formats['text/html'], /<a href="next\.md">next<\/a>/);
+  assert.match(formats['text/html'], /<img [^>]*src="dot\.png"/);
+  assert.doesNotMatch(formats['text/html'], /\.invalid|katex|<math|Outline|Copy source/i);
 });

@@ -127,3 +127,49 @@ test('Back, from the toolbar or Alt+Left, shows the tab\'s document from before 
   assert.deepEqual(view.tabs, ['c.md']);
   assert.equal(await backEnabled(), true, 'a.md is still a step back');
 });
+
+test('a link to a document open in another tab is a step: Back, the mouse\'s buttons and Alt+Right go between the tabs at their places', async () => {
+  const box = sandbox();
+  const filler = (label) => Array.from({ length: 60 }, (_, i) => `${label} paragraph ${i}.\n\n`).join('');
+  writeFileSync(path.join(box.docs, 'a.md'), `# Page A\n\n${filler('A')}On to [B's part](b.md#part).\n\n${filler('A2')}`);
+  writeFileSync(path.join(box.docs, 'b.md'), `# Page B\n\n${filler('B')}## Part\n\n${filler('B2')}`);
+  const { page } = await openReader(box, ['b.md', 'a.md']);
+  const start = await page.settledView((view) => view.active === 'a.md', 'a.md');
+  const enabled = () => page.evaluate(`['back-button', 'forward-button'].map((id) => !document.getElementById(id).disabled)`);
+  assert.deepEqual(await enabled(), [false, false]);
+
+  const placeInA = await page.evaluate(`(() => {
+    document.querySelector('#document a[data-href="b.md#part"]').scrollIntoView({ block: 'center' });
+    return window.scrollY;
+  })()`);
+  assert.ok(placeInA > 0);
+  await page.click('#document a[data-href="b.md#part"]');
+  let view = await page.settledView((shown) => shown.active === 'b.md', 'b.md, the tab it was open in');
+  assert.deepEqual(view.tabIds, start.tabIds, 'no tab added');
+  assert.ok(await page.evaluate('window.scrollY') > 0, 'at the section the link named');
+  assert.deepEqual(await enabled(), [true, false]);
+
+  const mouseButton = async (button) => {
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await page.client.send('Input.dispatchMouseEvent', {
+        type, x: 400, y: 400, button, buttons: type === 'mousePressed' ? { back: 8, forward: 16 }[button] : 0, clickCount: 1,
+      });
+    }
+  };
+  await mouseButton('back');
+  await page.settledView((shown) => shown.active === 'a.md', 'a.md again, after the mouse\'s back button');
+  assert.equal(await page.evaluate('window.scrollY'), placeInA);
+  assert.deepEqual(await enabled(), [false, true]);
+
+  for (const type of ['keyDown', 'keyUp']) {
+    await page.client.send('Input.dispatchKeyEvent', { type, key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39, modifiers: 1 });
+  }
+  await page.settledView((shown) => shown.active === 'b.md', 'b.md after Alt+Right');
+  assert.deepEqual(await enabled(), [true, false]);
+  await mouseButton('back');
+  await page.settledView((shown) => shown.active === 'a.md', 'a.md after the back button again');
+  await mouseButton('forward');
+  view = await page.settledView((shown) => shown.active === 'b.md', 'b.md after the mouse\'s forward button');
+  assert.match(view.url, /reader\.html/, 'the page itself went nowhere');
+  assert.deepEqual(view.tabIds, start.tabIds);
+});

@@ -91,14 +91,18 @@ test('a refresh keeps the blocks that did not change and builds only the new one
   ];
   const blocks = () => page.evaluate(() => [...document.getElementById('document').childNodes]
     .map((node) => (node.nodeType === 1 ? node.outerHTML : node.nodeValue)));
-  for (const { name, names, edited, fresh } of cases) {
+  for (const [index, { name, names, edited, fresh }] of cases.entries()) {
     const html = sectionsHtml(names, { edited });
+    // Tabs of their own in each case, so that no view of the case before comes back.
+    const [other, notes] = [100 + 2 * index, 101 + 2 * index];
     // The new version as a view of its own, built from nothing.
-    await host.start({ tabs: tabsMessage(2, ['other.md']), document: { tabId: 2, fileName: 'other.md', html } });
+    await host.start({ tabs: { type: 'tabs', active: other, tabs: [{ id: other, name: 'other.md', path: '/home/reader/other.md' }] },
+      document: { tabId: other, fileName: 'other.md', html } });
     const expected = await blocks();
-    await host.start({ tabs: tabsMessage(1, ['notes.md']), document: { html: sectionsHtml(ONE) } });
+    await host.start({ tabs: { type: 'tabs', active: notes, tabs: [{ id: notes, name: 'notes.md', path: '/home/reader/readme.md' }] },
+      document: { tabId: notes, html: sectionsHtml(ONE) } });
     await page.evaluate(() => { for (const node of document.getElementById('document').childNodes) node.keptMark = true; });
-    await host.showDocument({ html });
+    await host.showDocument({ tabId: notes, html });
     await host.settled();
     assert.deepEqual(await blocks(), expected, name);
     const made = await page.evaluate(() => [...document.getElementById('document').children].filter((node) => !node.keptMark).length);
@@ -128,6 +132,42 @@ test('each tab comes back at the place it was left; another document in the same
   await host.showDocument({ tabId: 1, fileName: 'c.md', html: paragraphs(0, 80) });
   await host.settled();
   assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await close();
+});
+
+test('a save does not dim the view; a tab shown a moment ago comes back whole in the same task, and then takes the new version', async () => {
+  const { page, host, close } = await openReader(browser);
+  // Large enough to be built over several slices, which is when a view used to be dimmed.
+  const big = (label) => `<h1>${label}</h1>\n${paragraphs(0, 1500, label)}<p>$x^2$ <code>code</code></p>\n`;
+  await host.start({ tabs: tabsMessage(1, ['a.md', 'b.md']), document: { tabId: 1, fileName: 'a.md', html: big('Paragraph') } });
+  await page.evaluate(() => {
+    window.__dimmed = false;
+    new window.MutationObserver(() => { window.__dimmed ||= document.getElementById('document').classList.contains('loading'); })
+      .observe(document.getElementById('document'), { attributes: true, attributeFilter: ['class'] });
+  });
+  await scrollToParagraph(page, 700, 0);
+  await host.showDocument({ tabId: 1, fileName: 'a.md', html: `${big('Paragraph')}<p>Added.</p>\n` });
+  await host.settled();
+  assert.equal(await page.evaluate(() => window.__dimmed), false, 'a refresh dimmed the view');
+  assertSamePlace(await topBlock(page), { text: 'Paragraph 700:', offset: 0 });
+
+  await host.send(tabsMessage(2, ['a.md', 'b.md']));
+  await host.showDocument({ tabId: 2, fileName: 'b.md', html: big('Other') });
+  await host.settled();
+  // Back to tab 1 with its file changed meanwhile: the kept view is there within the message's own
+  // task, at its place; the new version follows.
+  const atOnce = await page.evaluate((html) => {
+    window.__deliver({ type: 'tabs', active: 1, tabs: [{ id: 1, name: 'a.md', path: '/home/reader/a.md' }, { id: 2, name: 'b.md', path: '/home/reader/b.md' }] });
+    window.__deliver({ type: 'document', tabId: 1, theme: 'light', fileName: 'a.md', path: '/home/reader/a.md',
+      documentBaseUrl: 'https://d1.docs.quillory.invalid/', sourceBytes: html.length, hasMermaid: false, html });
+    const article = document.getElementById('document');
+    return { paragraphs: article.querySelectorAll('p').length, title: document.getElementById('chrome-title').textContent, scrolled: window.scrollY > 0 };
+  }, `${big('Paragraph')}<p>Added.</p>\n<p>And more.</p>\n`);
+  assert.deepEqual(atOnce, { paragraphs: 1502, title: 'a.md', scrolled: true });
+  await host.settled();
+  assertSamePlace(await topBlock(page), { text: 'Paragraph 700:', offset: 0 });
+  assert.equal(await page.locator('#document p').last().textContent(), 'And more.');
+  assert.equal(await page.evaluate(() => window.__dimmed), false, 'a switch dimmed the view');
   await close();
 });
 

@@ -1,0 +1,50 @@
+// Built views of the documents of tabs left a moment ago. Going back to such a tab shows its view
+// at once, laid out and drawn, where the reader left it; the document the host sends then
+// refreshes it as a save would. Building and laying out a document again took 0.4-0.8 s for a
+// 200 KB one, with the old tab's view dimmed all that time. A view is kept for a few minutes, and
+// only a few of moderate size are: each holds its whole DOM.
+
+const KEEP_MS = 5 * 60 * 1000;
+const MAX_VIEWS = 4;
+const MAX_VIEW_MARKUP = 1024 * 1024;
+const MAX_MARKUP = 4 * 1024 * 1024;
+
+// { tabId, path, size, time, ... } in the order they were left, the most recent last.
+let views = [];
+let pruneTimer = 0;
+// The tabs open as the host last listed them; a view of a tab closed since is not worth keeping.
+let openTabs = null;
+
+function prune() {
+  const now = performance.now();
+  views = views.filter((view) => now - view.time < KEEP_MS);
+  let total = views.reduce((sum, view) => sum + view.size, 0);
+  while (views.length > MAX_VIEWS || total > MAX_MARKUP) total -= views.shift().size;
+  clearTimeout(pruneTimer);
+  if (views.length) pruneTimer = setTimeout(prune, KEEP_MS);
+}
+
+// Keeps the view a tab shows as it is left. `size` is the length of its markup.
+export function keepView(view) {
+  dropView(view.tabId);
+  if (view.size > MAX_VIEW_MARKUP || (openTabs && !openTabs.has(view.tabId))) return;
+  views.push({ ...view, time: performance.now() });
+  prune();
+}
+
+// The kept view of this tab, when it shows this document still; it is no longer kept either way.
+export function takeView(tabId, path) {
+  prune();
+  const view = views.find((entry) => entry.tabId === tabId);
+  dropView(tabId);
+  return view?.path === path ? view : null;
+}
+
+export function dropView(tabId) {
+  views = views.filter((view) => view.tabId !== tabId);
+}
+
+export function forgetClosedViews(openIds) {
+  openTabs = new Set(openIds);
+  views = views.filter((view) => openTabs.has(view.tabId));
+}
