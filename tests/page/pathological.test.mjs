@@ -267,7 +267,8 @@ test('a view replaced by another leaves nothing that holds its drawn diagrams', 
   await host.settled();
   await page.evaluate(() => { window.oldFigure = new WeakRef(document.querySelector('figure.diagram')); });
   assert.equal(await page.evaluate(() => window.oldFigure.deref().dataset.state), 'done');
-  await host.showDocument({ tabId: 2, fileName: 'b.md', html: '<p>No diagrams here.</p>\n' });
+  // The same tab follows a link: a tab left for another keeps its view on purpose, for a quick return.
+  await host.showDocument({ tabId: 1, fileName: 'b.md', html: '<p>No diagrams here.</p>\n' });
   await host.settled();
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
   const session = await page.context().newCDPSession(page);
