@@ -116,7 +116,9 @@ async function draw(figure) {
   const source = figure.dataset.source ?? '';
   const key = drawnKey(source);
   const cost = estimate(source);
-  figure.dataset.state = 'rendering';
+  // A drawing made again (in a new theme's colours) stays in place until its successor replaces
+  // it in one step: the source never shows and nothing below it moves.
+  if (!figure.querySelector('.diagram-svg')) figure.dataset.state = 'rendering';
   let svg;
   const id = `mermaid-${nextId++}`;
   const started = performance.now();

@@ -303,13 +303,29 @@ test('diagrams render near the view only, and one that fails shows its source an
   await page.evaluate(() => document.querySelectorAll('figure.diagram')[29].scrollIntoView());
   await page.waitForFunction(() => document.querySelectorAll('figure.diagram')[29].dataset.state === 'done');
 
-  // A theme change draws the diagrams again in the new colours.
+  // A theme change draws the diagrams again in the new colours, in place: a drawn diagram never
+  // shows its source meanwhile, and what follows it does not move.
   const fill = () => page.evaluate(() => getComputedStyle(document.querySelectorAll('figure.diagram')[29].querySelector('.node rect, .node polygon')).fill);
   const lightFill = await fill();
-  await page.locator('#settings-button').click();
-  await page.getByRole('radio', { name: 'Dusk' }).check();
+  await page.evaluate(() => {
+    const figure = document.querySelectorAll('figure.diagram')[29];
+    const after = figure.nextElementSibling;
+    const top = () => Math.round(after.getBoundingClientRect().top);
+    window.redrawSeen = { states: [], start: top(), tops: [] };
+    new MutationObserver(() => window.redrawSeen.states.push(figure.dataset.state))
+      .observe(figure, { attributes: true, attributeFilter: ['data-state'] });
+    const watch = () => { window.redrawSeen.tops.push(top()); requestAnimationFrame(watch); };
+    requestAnimationFrame(watch);
+  });
+  // Clicked in the page: Playwright's own click scrolls the document to reach the sticky toolbar.
+  await page.locator('#settings-button').evaluate((button) => button.click());
+  await page.getByRole('radio', { name: 'Dusk' }).evaluate((radio) => radio.click());
   await host.settled();
-  assert.notEqual(await fill(), lightFill);
+  await page.waitForFunction((light) => getComputedStyle(document.querySelectorAll('figure.diagram')[29]
+    .querySelector('.node rect, .node polygon')).fill !== light, lightFill);
+  const seen = await page.evaluate(() => window.redrawSeen);
+  assert.deepEqual(seen.states.filter((state) => state !== 'done'), [], 'the drawn diagram stays drawn');
+  assert.ok(seen.tops.every((top) => Math.abs(top - seen.start) <= 2), `what follows stays put: ${seen.tops.join()}`);
   await close();
 });
 
