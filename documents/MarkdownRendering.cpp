@@ -92,7 +92,14 @@ void AppendHtml(const MD_CHAR* text, MD_SIZE size, void* userdata)
 
 }  // namespace
 
-std::size_t RenderedHtmlLimit(std::size_t inputSize) { return 8 * inputSize + 16 * 1024 * 1024; }
+// Eight times the input covers every ordinary document; past 128 MiB of HTML the page cannot hold
+// the document within a gibibyte whatever its shape (32 MiB of nested quotations made 208 MB of
+// HTML, and the browser grew past 1.2 GB showing it).
+std::size_t RenderedHtmlLimit(std::size_t inputSize)
+{
+    constexpr std::size_t kMiB = 1024 * 1024;
+    return std::min(8 * inputSize + 16 * kMiB, 128 * kMiB);
+}
 
 RenderResult RenderMarkdown(DocumentBytes bytes)
 {

@@ -96,8 +96,9 @@ const CASES = [
     text: () => `|${repeat(' head |', 40)}\n|${repeat('---|', 40)}\n${Array.from({ length: 3000 }, (_, row) =>
       `|${Array.from({ length: 40 }, (_, column) => ` r${row}c${column} cell `).join('|')}|\n`).join('')}` },
   { name: '6 MB of inline math', outcome: 'rendered', fill: filled('$x$ ', 6_000_000) },
-  // One quotation of 32 MiB holding three million quotations two deep: one top-level block.
-  { name: '32 MiB of nested quotes', outcome: 'rendered', fill: filled('> > > a\n>\n', 32 * MiB) },
+  // One quotation of 32 MiB holding three million quotations two deep: 208 MB of HTML, more than
+  // the page can hold within its memory, which the render refuses.
+  { name: '32 MiB of nested quotes', outcome: 'refused', fill: filled('> > > a\n>\n', 32 * MiB) },
 ];
 
 function fence(source) {
