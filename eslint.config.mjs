@@ -47,6 +47,7 @@ export default [
         document: 'readonly',
         getComputedStyle: 'readonly',
         MouseEvent: 'readonly',
+        MutationObserver: 'readonly',
         requestAnimationFrame: 'readonly',
         window: 'readonly',
       },
