@@ -12,7 +12,7 @@ if [[ ! -f $build/compile_commands.json ]]; then
 fi
 root=$(pwd -P)
 if ! run-clang-tidy -p "$build" -j "$(nproc)" -quiet \
-  "^$root/(app|base|documents|platform|protocol|settings|tabs|webview)/" >"$build/clang-tidy.log" 2>&1; then
+  "^$root/(app|base|documents|platform|protocol|settings|state|tabs|webview)/" >"$build/clang-tidy.log" 2>&1; then
   sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E -A3 '(warning|error): ' >&2 || tail -20 "$build/clang-tidy.log" >&2
   echo "check-tidy: clang-tidy found the faults above (full output in $build/clang-tidy.log)" >&2
   exit 1

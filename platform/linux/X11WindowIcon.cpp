@@ -50,6 +50,11 @@ unsigned long IconLength(Display* display, Window window, Atom property)
 
 }  // namespace
 
+struct X11WindowIcon::Connection {
+    Display* display = nullptr;
+    Atom iconAtom = None;
+};
+
 X11WindowIcon::X11WindowIcon(posix::EventLoop& loop, std::vector<unsigned long> icons)
     : loop_(loop), icons_(std::move(icons))
 {
@@ -62,7 +67,7 @@ X11WindowIcon::~X11WindowIcon()
 {
     if (lookTimer_ != 0) loop_.CancelTimer(lookTimer_);
     if (watch_ != 0) loop_.StopWatching(watch_);
-    if (display_ != nullptr) ::XCloseDisplay(display_);
+    if (connection_) ::XCloseDisplay(connection_->display);
 }
 
 std::vector<unsigned long> X11WindowIcon::ReadReaderIcons()
@@ -84,29 +89,29 @@ void X11WindowIcon::LookForWindow()
 {
     const std::optional<unsigned long> window = BrowserWindowOnX11();
     if (!window) return;
-    if (display_ == nullptr) {
-        display_ = ::XOpenDisplay(nullptr);
-        if (display_ == nullptr) return;
+    if (!connection_) {
+        Display* display = ::XOpenDisplay(nullptr);
+        if (display == nullptr) return;
         ::XSetErrorHandler(IgnoreError);
-        iconAtom_ = ::XInternAtom(display_, "_NET_WM_ICON", False);
-        watch_ = loop_.Watch(ConnectionNumber(display_), POLLIN, [this](short) { ReadEvents(); });
+        connection_ = std::make_unique<Connection>(Connection{display, ::XInternAtom(display, "_NET_WM_ICON", False)});
+        watch_ = loop_.Watch(ConnectionNumber(display), POLLIN, [this](short) { ReadEvents(); });
     }
     loop_.CancelTimer(lookTimer_);
     lookTimer_ = 0;
     window_ = *window;
     // Told of every change to the window's properties, and of its end.
-    ::XSelectInput(display_, window_, PropertyChangeMask | StructureNotifyMask);
+    ::XSelectInput(connection_->display, window_, PropertyChangeMask | StructureNotifyMask);
     PutIcons();
     ReadEvents();
 }
 
 void X11WindowIcon::ReadEvents()
 {
-    while (::XPending(display_) > 0) {
+    while (::XPending(connection_->display) > 0) {
         XEvent event{};
-        ::XNextEvent(display_, &event);
+        ::XNextEvent(connection_->display, &event);
         if (event.xany.window != window_) continue;
-        if (event.type == PropertyNotify && event.xproperty.atom == iconAtom_ &&
+        if (event.type == PropertyNotify && event.xproperty.atom == connection_->iconAtom &&
             event.xproperty.state == PropertyNewValue) {
             PutIcons();
         } else if (event.type == DestroyNotify) {
@@ -119,10 +124,11 @@ void X11WindowIcon::ReadEvents()
 // Unless the window holds the reader's icons already: their own change is told too.
 void X11WindowIcon::PutIcons()
 {
-    if (window_ == 0 || IconLength(display_, window_, iconAtom_) == icons_.size()) return;
-    ::XChangeProperty(display_, window_, iconAtom_, XA_CARDINAL, 32, PropModeReplace,
+    Display* display = connection_->display;
+    if (window_ == 0 || IconLength(display, window_, connection_->iconAtom) == icons_.size()) return;
+    ::XChangeProperty(display, window_, connection_->iconAtom, XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(icons_.data()), static_cast<int>(icons_.size()));
-    ::XFlush(display_);
+    ::XFlush(display);
 }
 
 }  // namespace quillory::linux_platform

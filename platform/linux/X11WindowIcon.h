@@ -1,11 +1,9 @@
 #pragma once
 
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/posix/EventLoop.h"
-
-struct _XDisplay;
 
 namespace quillory::linux_platform {
 
@@ -30,11 +28,13 @@ private:
     void ReadEvents();
     void PutIcons();
 
+    // The display connection, kept out of this header with Xlib's macros.
+    struct Connection;
+
     posix::EventLoop& loop_;
     std::vector<unsigned long> icons_;
-    _XDisplay* display_ = nullptr;
+    std::unique_ptr<Connection> connection_;
     unsigned long window_ = 0;
-    unsigned long iconAtom_ = 0;
     posix::EventLoop::Id lookTimer_ = 0;
     posix::EventLoop::Id watch_ = 0;
 };
