@@ -362,8 +362,10 @@ test('no pathological document holds the reader, and each ends rendered or refus
     check(browserPeak <= BROWSER_MEMORY_LIMIT, `the browser took ${mb(browserPeak)} to show "${c.name}"`);
     check(pageCpu <= PAGE_CPU_LIMIT, `the page took ${pageCpu} ms of CPU time to show "${c.name}"`);
     if (c.firstScreen) {
-      check(firstScreen && firstScreen <= FIRST_SCREEN_LIMIT * slowdown,
-        `the first screen of "${c.name}" took ${firstScreen || 'until after the view settled'} ms (${slowdown.toFixed(1)} times slower than idle)`);
+      // Counted from when the page had the document: the render and the message before it are
+      // the host's, which the hand-off answers hold to their own limit.
+      check(firstScreen && firstScreen - hostTime <= FIRST_SCREEN_LIMIT * slowdown,
+        `the first screen of "${c.name}" came ${firstScreen ? `${firstScreen - hostTime} ms after the page had the document` : 'only after the view settled'} (${slowdown.toFixed(1)} times slower than idle)`);
     }
     check(longest <= ANSWER_LIMIT * slowdown,
       `the page was busy for ${Math.round(longest)} ms at once (${slowdown.toFixed(1)} times slower than idle) during "${c.name}"`);
