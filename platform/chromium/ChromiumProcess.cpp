@@ -73,12 +73,13 @@ std::string ChromiumExecutable()
     return chosen != nullptr && *chosen != '\0' ? chosen : kDefaultExecutable;
 }
 
-bool ShouldRunHeadless()
+bool HeadlessAsked()
 {
     const char* headless = std::getenv("QUILLORY_HEADLESS");
-    if (headless != nullptr && std::string_view(headless) == "1") return true;
-    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+    return headless != nullptr && std::string_view(headless) == "1";
 }
+
+bool ShouldRunHeadless() { return HeadlessAsked() || (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")); }
 
 std::vector<std::string> SplitBrowserArguments(std::string_view arguments)
 {

@@ -25,6 +25,8 @@ struct ChromiumLaunch {
 // or when QUILLORY_HEADLESS is 1.
 std::string ChromiumExecutable();
 bool ShouldRunHeadless();
+// QUILLORY_HEADLESS is 1.
+bool HeadlessAsked();
 
 // The core's arguments split on blanks, as one string each.
 std::vector<std::string> SplitBrowserArguments(std::string_view arguments);

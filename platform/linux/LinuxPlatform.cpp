@@ -25,8 +25,10 @@ LinuxPlatform::LinuxPlatform(const LinuxOptions& options)
     // A reader killed while its page read a large message left a copy of the document behind.
     chromium::HostMessageFile::RemoveLeftFiles();
     platform_.isolatedRunner = &renderer_;
-    if (!chromium::ShouldRunHeadless())
-        windowIcon_ = std::make_unique<X11WindowIcon>(loop_, X11WindowIcon::ReadReaderIcons());
+    if (!chromium::ShouldRunHeadless()) {
+        const std::string folder = posix::PathBytesFromWide(user_.ExecutableFolder().value_or(u""));
+        windowIcon_ = std::make_unique<X11WindowIcon>(loop_, X11WindowIcon::ReadReaderIcons(folder));
+    }
     if (options.screenshotFile) {
         screenshot_ =
             std::make_unique<chromium::ChromiumScreenshot>(loop_, *options.screenshotFile, [this](bool written) {

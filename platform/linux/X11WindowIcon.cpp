@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,19 +19,10 @@ namespace quillory::linux_platform {
 namespace {
 
 constexpr std::chrono::milliseconds kLookInterval{250};
-constexpr const char* kIconFile = "assets/window-icons.argb";
+constexpr const char* kIconFile = "/assets/window-icons.argb";
 
 // The browser's window may go away between two requests; Xlib's own handler would end the process.
 int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
-
-std::string ExecutableFolder()
-{
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
-    target.resize(static_cast<std::size_t>(length));
-    return target.substr(0, target.rfind('/') + 1);
-}
 
 // How many 32-bit items the window's icon property holds now.
 unsigned long IconLength(Display* display, Window window, Atom property)
@@ -70,9 +60,9 @@ X11WindowIcon::~X11WindowIcon()
     if (connection_) ::XCloseDisplay(connection_->display);
 }
 
-std::vector<unsigned long> X11WindowIcon::ReadReaderIcons()
+std::vector<unsigned long> X11WindowIcon::ReadReaderIcons(const std::string& executableFolder)
 {
-    std::ifstream file(ExecutableFolder() + kIconFile, std::ios::binary);
+    std::ifstream file(executableFolder + kIconFile, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::vector<unsigned long> icons;
     icons.reserve(bytes.size() / 4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/posix/EventLoop.h"
@@ -20,8 +21,8 @@ public:
     X11WindowIcon& operator=(const X11WindowIcon&) = delete;
     ~X11WindowIcon();
 
-    // The icons of the installed program, from the assets beside it; empty when they cannot be read.
-    static std::vector<unsigned long> ReadReaderIcons();
+    // The icons of the program, from the assets beside it; empty when they cannot be read.
+    static std::vector<unsigned long> ReadReaderIcons(const std::string& executableFolder);
 
 private:
     void LookForWindow();

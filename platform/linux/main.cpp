@@ -48,12 +48,6 @@ std::optional<std::string> ScreenshotFile()
     return std::string(file);
 }
 
-bool HeadlessAsked()
-{
-    const char* headless = std::getenv("QUILLORY_HEADLESS");
-    return headless != nullptr && std::string_view(headless) == "1";
-}
-
 }  // namespace
 
 // Arguments are bytes; they reach the core as wide text that converts back to the same bytes.
@@ -70,7 +64,7 @@ int main(int argc, char** argv)
     if (quillory::chromium::ShouldRunHeadless() && !options.screenshotFile) {
         // Started from a terminal without a desktop, the reader would otherwise run with nothing to
         // show until it is killed.
-        if (!HeadlessAsked()) {
+        if (!quillory::chromium::HeadlessAsked()) {
             std::fputs(
                 "Quillory needs a desktop to show its window, and neither DISPLAY nor "
                 "WAYLAND_DISPLAY is set.\n",
