@@ -253,6 +253,7 @@ public:
     void AddWebResourceRequestedFilter(std::u16string_view) override {}
     void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs>) override {}
     void AddProcessFailed(WebViewHandler<ProcessFailedArgs>) override {}
+    void CollectGarbage() override {}
 };
 
 class NoWebViewRuntime final : public WebViewRuntime {

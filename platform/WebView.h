@@ -191,6 +191,10 @@ public:
     virtual void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> handler) = 0;
     virtual void AddProcessFailed(WebViewHandler<ProcessFailedArgs> handler) = 0;
 
+    // Has the page's engine free what nothing reaches any more, now rather than when it next gets
+    // round to it; the outcome is not reported.
+    virtual void CollectGarbage() = 0;
+
     virtual WebView3* View3() { return nullptr; }
     virtual WebView4* View4() { return nullptr; }
     virtual WebView19* View19() { return nullptr; }

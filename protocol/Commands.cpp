@@ -23,6 +23,7 @@ constexpr std::u16string_view kZoom = u"zoom|";
 constexpr std::u16string_view kTheme = u"theme|";
 constexpr std::u16string_view kWidth = u"width|";
 constexpr std::u16string_view kLanguage = u"language|";
+constexpr std::u16string_view kCollectGarbage = u"collect-garbage";
 
 // Two zoom levels closer than this are the same level.
 constexpr double kZoomTolerance = 0.001;
@@ -82,6 +83,10 @@ void QuilloryApp::OnWebMessage(const std::u16string& message)
         SendHost();
         SendTabs();
         ShowActiveTab();
+    } else if (message == kCollectGarbage) {
+        // The page has let go of a large view and has nothing to do: its memory goes back now rather
+        // than whenever the engine next gets round to it.
+        if (webView != nullptr) webView->CollectGarbage();
     } else if (message == kOpenFile) {
         ShowOpenDialog();
     } else if (message == kReload) {

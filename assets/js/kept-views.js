@@ -4,6 +4,8 @@
 // 200 KB one, with the old tab's view dimmed all that time. A view is kept for a few minutes, and
 // only a few of moderate size are: each holds its whole DOM.
 
+import { viewDropped } from './memory.js';
+
 const KEEP_MS = 5 * 60 * 1000;
 const MAX_VIEWS = 4;
 const MAX_VIEW_MARKUP = 1024 * 1024;
@@ -15,11 +17,25 @@ let pruneTimer = 0;
 // The tabs open as the host last listed them; a view of a tab closed since is not worth keeping.
 let openTabs = null;
 
+// Views no longer kept are garbage.
+function letGo(keep) {
+  const kept = [];
+  for (const view of views) {
+    if (keep(view)) kept.push(view);
+    else viewDropped(view.size);
+  }
+  views = kept;
+}
+
 function prune() {
   const now = performance.now();
-  views = views.filter((view) => now - view.time < KEEP_MS);
+  letGo((view) => now - view.time < KEEP_MS);
   let total = views.reduce((sum, view) => sum + view.size, 0);
-  while (views.length > MAX_VIEWS || total > MAX_MARKUP) total -= views.shift().size;
+  while (views.length > MAX_VIEWS || total > MAX_MARKUP) {
+    const oldest = views.shift();
+    total -= oldest.size;
+    viewDropped(oldest.size);
+  }
   clearTimeout(pruneTimer);
   if (views.length) pruneTimer = setTimeout(prune, KEEP_MS);
 }
@@ -27,7 +43,10 @@ function prune() {
 // Keeps the view a tab shows as it is left. `size` is the length of its markup.
 export function keepView(view) {
   dropView(view.tabId);
-  if (view.size > MAX_VIEW_MARKUP || (openTabs && !openTabs.has(view.tabId))) return;
+  if (view.size > MAX_VIEW_MARKUP || (openTabs && !openTabs.has(view.tabId))) {
+    viewDropped(view.size);
+    return;
+  }
   views.push({ ...view, time: performance.now() });
   prune();
 }
@@ -36,15 +55,19 @@ export function keepView(view) {
 export function takeView(tabId, path) {
   prune();
   const view = views.find((entry) => entry.tabId === tabId);
-  dropView(tabId);
-  return view?.path === path ? view : null;
+  if (view?.path !== path) {
+    dropView(tabId);
+    return null;
+  }
+  views = views.filter((entry) => entry !== view);
+  return view;
 }
 
 export function dropView(tabId) {
-  views = views.filter((view) => view.tabId !== tabId);
+  letGo((view) => view.tabId !== tabId);
 }
 
 export function forgetClosedViews(openIds) {
   openTabs = new Set(openIds);
-  views = views.filter((view) => openTabs.has(view.tabId));
+  letGo((view) => openTabs.has(view.tabId));
 }

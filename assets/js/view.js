@@ -17,6 +17,7 @@ import { prepareLinks } from './links.js';
 import * as back from './back.js';
 import { noteBlocks, matchBlocks, keptElements, replaceChildrenKeeping } from './keep.js';
 import { keepView, takeView, dropView, forgetClosedViews } from './kept-views.js';
+import { viewDropped, tabClosed, collectIfWorthIt } from './memory.js';
 
 const article = () => document.getElementById('document');
 
@@ -70,9 +71,13 @@ function rememberPlace() {
 
 const drawnLook = () => `${document.documentElement.dataset.theme}|${document.documentElement.lang}`;
 
-// The shown document's view, complete, is kept as its tab is left for another.
+// The shown document's view, complete, is kept as its tab is left for another; any other is let go.
 function keepLeavingView(nextTabId) {
-  if (state.view !== 'document' || state.tabId === nextTabId || !state.complete) return;
+  if (state.view !== 'document') return;
+  if (state.tabId === nextTabId || !state.complete) {
+    viewDropped(state.size);
+    return;
+  }
   const element = article();
   keepView({
     tabId: state.tabId,
@@ -161,6 +166,8 @@ export function showDocument(message) {
     keepLeavingView(tabId);
     if (html.length <= DEFERRED_DOCUMENT) reviveView(tabId, path);
     else dropView(tabId);
+  } else {
+    viewDropped(state.size);
   }
   const refresh = state.view === 'document' && state.tabId === tabId && state.path === path;
   const refreshPlace = refresh ? capturePosition(article()) : null;
@@ -379,6 +386,8 @@ export function viewFollows(message) {
 // Closed tabs take their remembered places with them.
 export function forgetClosedTabs(openIds) {
   const open = new Set(openIds);
+  const shown = state.view === 'document' || state.view === 'error' ? [state.tabId] : [];
+  if ([...shown, ...state.places.keys()].some((id) => !open.has(id))) tabClosed();
   for (const id of state.places.keys()) if (!open.has(id)) state.places.delete(id);
   forgetClosedViews(openIds);
   back.forgetClosedTabs(openIds);
@@ -494,7 +503,9 @@ export async function settle(generation) {
   await document.fonts.ready;
   await imagesInView();
   // Before the first view nothing is drawn at all.
-  if (generation === settleGeneration && state.view !== 'none') document.documentElement.dataset.settled = 'true';
+  if (generation !== settleGeneration || state.view === 'none') return;
+  document.documentElement.dataset.settled = 'true';
+  collectIfWorthIt();
 }
 
 function nextFrame() {

@@ -10,11 +10,14 @@
 //   - the 1 MiB corpus document: its message to the first screen painted, and the longest time the
 //     page did not answer while it was shown;
 //   - ten reloads of the 4 MiB and the 32 MiB corpus document: the renderer's memory after the
-//     tenth against after the first.
+//     tenth against after the first;
+//   - a document handed to an open window and its tab closed again, for the 4 MiB corpus document
+//     and a table of 40 columns and 3,000 rows: the browser tree's memory after against before.
 //
 //   node bench/reader/reader-bench.mjs [--build build/dev] [--launches 5] [--saves 20]
 //                                      [--large-runs 3] [--idle-seconds 60] [--reload-sizes 4,32]
-//                                      [--only cold,save,large,loading,medium,reloads,idle] [--bare-large 1]
+//                                      [--only cold,save,large,loading,medium,reloads,closes,idle]
+//                                      [--bare-large 1]
 //
 // The page is observed through the test port: a script added to every new document records the
 // wall-clock time whenever the root becomes settled, so polling adds nothing to what is measured.
@@ -45,7 +48,7 @@ const LAUNCHES = Number(options.launches ?? 5);
 const SAVES = Number(options.saves ?? 20);
 const LARGE_RUNS = Number(options['large-runs'] ?? 3);
 const IDLE_SECONDS = Number(options['idle-seconds'] ?? 60);
-const ONLY = new Set((options.only ?? 'cold,save,large,loading,medium,reloads,idle').split(','));
+const ONLY = new Set((options.only ?? 'cold,save,large,loading,medium,reloads,closes,idle').split(','));
 const MEDIUM = 1 << 20;
 const RELOAD_SIZES = (options['reload-sizes'] ?? '4,32').split(',').map((mib) => Number(mib) << 20);
 const RELOADS = 10;
@@ -533,6 +536,35 @@ async function reloads(size) {
   report('  growth from the first reload', growth, 'x', undefined, '<= 1.10 x', growth <= 1.1);
 }
 
+// A document handed to a window showing a small one, then its tab closed: what the browser keeps of
+// it once the page has settled again.
+async function closedTab(small, name, markdown) {
+  const box = sandbox();
+  copyFileSync(small.markdown, path.join(box.docs, 'notes.md'));
+  writeFileSync(path.join(box.docs, 'closed.md'), markdown);
+  const reader = await launchReader(box, ['notes.md'], await freePort());
+  await settledAfter(reader.page, reader.startedAt, 30000);
+  await sleep(2000);
+  const browser = browserOf(reader.child.pid);
+  const before = pssKb(treeOf(browser));
+  const handed = Date.now();
+  const later = start(QUILLORY, ['closed.md'], box.env, box.docs);
+  if ((await later.child.exited).code !== 0) throw new Error(`the later launch failed: ${later.child.stderrText}`);
+  await settledAfter(reader.page, handed, 300000, "document.getElementById('chrome-title').textContent === 'closed.md'");
+  const shown = pssKb(treeOf(browser));
+  const closed = Date.now();
+  await reader.page.evaluate(`chrome.webview.postMessage('tab-close|' + document.querySelector('.tab[aria-selected="true"]').dataset.id)`);
+  await settledAfter(reader.page, closed, 60000, "document.getElementById('chrome-title').textContent !== 'closed.md'");
+  await sleep(2000);
+  const after = pssKb(treeOf(browser));
+  await reader.stop();
+  console.log(`${name}: browser tree ${(before / 1024).toFixed(0)} MB before, ${(shown / 1024).toFixed(0)} MB shown`);
+  report(`${name}, browser tree after its tab closed`, after, 'MB', before, '<= 1.10 x', after / before <= 1.1);
+}
+
+const oneTable = () => `|${' head |'.repeat(40)}\n|${'---|'.repeat(40)}\n${Array.from({ length: 3000 }, (_, row) =>
+  `|${Array.from({ length: 40 }, (_, column) => ` r${row}c${column} cell `).join('|')}|\n`).join('')}`;
+
 async function idleCpu(small) {
   const box = sandbox();
   copyFileSync(small.markdown, path.join(box.docs, 'notes.md'));
@@ -574,6 +606,10 @@ async function main() {
   if (ONLY.has('loading')) await largeLoading(large, small);
   if (ONLY.has('medium')) await mediumDocument(writeCorpus(MEDIUM, 'medium', false));
   if (ONLY.has('reloads')) for (const size of RELOAD_SIZES) await reloads(size);
+  if (ONLY.has('closes')) {
+    await closedTab(small, '4 MiB document', readFileSync(writeCorpus(4 << 20, 'closed-4', false).markdown));
+    await closedTab(small, 'one table of 40 x 3,000', oneTable());
+  }
   if (ONLY.has('idle')) await idleCpu(small);
   console.log(`\nDocuments: the corpus of quillory_document_bench, ${SMALL >> 10} KiB and ${LARGE >> 20} MiB. Baselines: `
     + 'bare Chromium with the same flags on the 64 KiB HTML as a static page (cold start, PSS, idle CPU); '

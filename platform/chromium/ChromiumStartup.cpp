@@ -206,6 +206,18 @@ void ChromiumWebView::TrySuspend()
     SendToPage("Page.setWebLifecycleState", R"({"state":"frozen"})");
 }
 
+void ChromiumWebView::CollectGarbage()
+{
+    if (state_ == State::Ready) SendToPage("HeapProfiler.collectGarbage", "");
+}
+
+void ChromiumWebView::SetMemoryUsageTargetLevel(MemoryUsageTargetLevel level)
+{
+    if (level != MemoryUsageTargetLevel::Low || state_ != State::Ready) return;
+    CollectGarbage();
+    SendToPage("Memory.simulatePressureNotification", R"({"level":"critical"})");
+}
+
 // The browser itself is stopped when its last owner lets it go; from here on nothing is raised.
 void ChromiumWebView::Close()
 {

@@ -25,6 +25,7 @@ class ChromiumWebView final : public WebViewController,
                               public WebView,
                               public WebView3,
                               public WebView4,
+                              public WebView19,
                               public WebViewSettings,
                               public std::enable_shared_from_this<ChromiumWebView> {
 public:
@@ -85,10 +86,12 @@ public:
     void AddWebResourceRequestedFilter(std::u16string_view uriPattern) override;
     void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> handler) override;
     void AddProcessFailed(WebViewHandler<ProcessFailedArgs> handler) override;
+    void CollectGarbage() override;
     WebView3* View3() override { return this; }
     WebView4* View4() override { return this; }
+    WebView19* View19() override { return this; }
 
-    // WebView3, WebView4
+    // WebView3, WebView4, WebView19
     void SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder) override;
     // Called whenever the page becomes visible again (its window restored).
     void OnShown(std::function<void()> handler) { onShown_ = std::move(handler); }
@@ -98,6 +101,9 @@ public:
     bool FocusPageUnlessFocused(std::function<void(bool settled)> done);
     void TrySuspend() override;
     void AddDownloadStarting(WebViewHandler<DownloadStartingArgs> handler) override;
+    // The browser has no target level: a low one collects the page's garbage once and drops its
+    // caches, decoded pictures among them, as the system would ask it to when short of memory.
+    void SetMemoryUsageTargetLevel(MemoryUsageTargetLevel level) override;
 
     // WebViewSettings. The view's behaviour here is fixed to what the reader sets: scripts and
     // messages on, dialogs dismissed, no status bar or developer tools, browser keys and zoom

@@ -142,6 +142,17 @@ void WebView2View::SetVirtualHostNameToFolderMapping(std::u16string_view host, s
                                               COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND_DENY_CORS);
 }
 
+// The runtime's own DevTools method, which answers once the collection is over; the answer holds
+// nothing of use.
+void WebView2View::CollectGarbage()
+{
+    view_->CallDevToolsProtocolMethod(
+        L"HeapProfiler.collectGarbage", L"{}",
+        MakeCallback<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>([](HRESULT, LPCWSTR) {
+            return S_OK;
+        }).Get());
+}
+
 // Whether the view did suspend does not matter: it resumes when it is made visible again.
 void WebView2View::TrySuspend()
 {

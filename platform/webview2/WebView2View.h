@@ -31,6 +31,7 @@ public:
     void AddWebResourceRequestedFilter(std::u16string_view uriPattern) override;
     void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> handler) override;
     void AddProcessFailed(WebViewHandler<ProcessFailedArgs> handler) override;
+    void CollectGarbage() override;
 
     WebView3* View3() override { return view3_ ? this : nullptr; }
     WebView4* View4() override { return view4_ ? this : nullptr; }

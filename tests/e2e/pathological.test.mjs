@@ -303,6 +303,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
     let outcome = null;
     let slowest = 0;
     let renderPeak = 0;
+    const browserBefore = browserMemory(child.pid);
     let browserPeak = 0;
     const sampler = setInterval(() => { browserPeak = Math.max(browserPeak, browserMemory(child.pid)); }, MEMORY_SAMPLE_MS);
     // A case that fails leaves it running: it must not keep the test's process alive.
@@ -350,7 +351,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
     rows.push(`${c.name}: ${result}; the page had the outcome after ${hostTime} ms, its view settled after ${settleTime} ms; ` +
       `${c.firstScreen ? `first screen after ${firstScreen || 'never'} ms; ` : ''}` +
       `host answered a launch within ${slowest} ms of its own time; reader peak ${mb(hostPeak)}, render peak ${mb(renderPeak)}, ` +
-      `browser peak ${mb(browserPeak)}; ` +
+      `browser ${mb(browserBefore)} before, peak ${mb(browserPeak)}; ` +
       `renderer CPU ${pageCpu} ms, the page's longest task ${Math.round(longest)} ms ` +
       `(the page ran ${slowdown.toFixed(1)} times slower than its CPU time)`);
     t.diagnostic(rows.at(-1));

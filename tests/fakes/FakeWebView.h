@@ -50,6 +50,7 @@ public:
     bool hasSettings = true, has3 = true, has4 = true, has19 = true;
     HResult navigateResult = kOk;
     std::vector<std::string> posted;  // every JSON message, in order
+    int collections = 0;
 
     // Stored handlers; the Raise functions call them with fake arguments.
     std::vector<WebViewHandler<WebMessageReceivedArgs>> webMessage;
@@ -83,6 +84,7 @@ public:
     void AddWebResourceRequestedFilter(std::u16string_view pattern) override;
     void AddWebResourceRequested(WebViewHandler<WebResourceRequestedArgs> h) override;
     void AddProcessFailed(WebViewHandler<ProcessFailedArgs> h) override;
+    void CollectGarbage() override { ++collections; }
     void SetVirtualHostNameToFolderMapping(std::u16string_view host, std::u16string_view folder) override;
     void TrySuspend() override { log_.push_back("view.try-suspend"); }
     void AddDownloadStarting(WebViewHandler<DownloadStartingArgs> h) override;

@@ -316,3 +316,32 @@ test('the root is marked settled once diagrams, math and code in view are drawn,
   await host.settled();
   await close();
 });
+
+test('once settled after letting go of a large view or a closed tab\'s, and only then, the page asks for its garbage to be collected', async () => {
+  const { page, host, close } = await reader();
+  await host.start({ tabs: tabsMessage(1, ['large.md', 'other.md']) });
+  // Whatever the page asked for on its own idle time has been asked for once this runs.
+  const askedWhenIdle = async () => {
+    await host.settled();
+    await page.evaluate(() => new Promise((resolve) => window.requestIdleCallback(() => setTimeout(resolve, 0), { timeout: 5000 })));
+    const asked = (await host.commands()).filter((command) => command === 'collect-garbage').length;
+    await host.clearCommands();
+    return asked;
+  };
+  const large = `<p>${'word '.repeat(250_000)}</p>\n`;
+  const steps = [
+    ['a large document shown', () => host.showDocument({ tabId: 1, fileName: 'large.md', html: large }), 0],
+    ['the large document refreshed as a small one', () => host.showDocument({ tabId: 1, fileName: 'large.md', html: '<p>small</p>\n' }), 1],
+    ['the small one refreshed', () => host.showDocument({ tabId: 1, fileName: 'large.md', html: '<p>small again</p>\n' }), 0],
+    ['a tab never shown closed', () => host.send(tabsMessage(1, ['large.md'])), 0],
+    ['the shown tab closed', async () => {
+      await host.send({ type: 'tabs', active: 0, tabs: [] });
+      await host.send({ type: 'empty', theme: 'light' });
+    }, 1],
+  ];
+  for (const [what, step, expected] of steps) {
+    await step();
+    assert.equal(await askedWhenIdle(), expected, what);
+  }
+  await close();
+});

@@ -55,6 +55,7 @@ private:
                 "language=" + std::string(LanguageSettingName(app.language)),
                 "pickers=" + std::to_string(fakes.filePicker.requests.size()),
                 "saves=" + std::to_string(fakes.settings.saves),
+                "collections=" + std::to_string(view->collections),
                 sent};
     }
 
@@ -102,6 +103,8 @@ TEST(Commands, EachIsRecognisedExactlyAsWrittenOrIgnored)
         {u"width|WIDE", "width=wide saves=1"},
         {u"language|ja", "language=ja saves=1"},
         {u"settings|dark", ""},
+        {u"collect-garbage", "collections=1"},
+        {u"collect-garbage|", ""},
     };
     for (const Case& c : cases) {
         CommandHarness h;

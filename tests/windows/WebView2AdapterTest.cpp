@@ -56,9 +56,11 @@ TEST(WebView2View, RegistersEachHandlerOnceAndLetsGoOfEveryReferenceWithTheView)
         webView->AddProcessFailed([held](ProcessFailedArgs&) {});
         webView->View4()->AddDownloadStarting([held](DownloadStartingArgs&) {});
         webView->View3()->TrySuspend();
+        webView->CollectGarbage();
         controller->Close();
     }
 
+    EXPECT_EQ(view.devToolsCalls, std::vector<std::wstring>{L"HeapProfiler.collectGarbage {}"});
     EXPECT_EQ(view.registrations, 7);
     EXPECT_TRUE(HeldOnlyByRuntime(view.webMessage));
     EXPECT_TRUE(HeldOnlyByRuntime(view.navigationStarting));

@@ -45,6 +45,12 @@ FakeView::FakeView(bool later) : settings(later)
         self->postedJson.emplace_back(json);
         return S_OK;
     });
+    Implement(&ICoreWebView2::CallDevToolsProtocolMethod,
+              [](FakeView* self, LPCWSTR method, LPCWSTR parameters,
+                 ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+                  self->devToolsCalls.push_back(std::wstring(method) + L" " + parameters);
+                  return handler != nullptr ? handler->Invoke(S_OK, L"{}") : E_POINTER;
+              });
     Implement(&ICoreWebView2::AddWebResourceRequestedFilter,
               [](FakeView* self, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
                   if (context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL) return E_INVALIDARG;

@@ -28,6 +28,7 @@ public:
     std::vector<std::wstring> navigations;
     std::vector<std::wstring> postedJson;
     std::vector<std::wstring> resourceFilters;
+    std::vector<std::wstring> devToolsCalls;  // method and parameters
     int registrations = 0;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> webMessage;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navigationStarting;

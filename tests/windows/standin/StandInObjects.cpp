@@ -86,6 +86,15 @@ StandInView::StandInView(int viewId) : id(viewId), settings(viewId)
         ViewReport("post", self->id).Text("json", json).Send();
         return S_OK;
     });
+    Implement(&ICoreWebView2::CallDevToolsProtocolMethod,
+              [](StandInView* self, LPCWSTR method, LPCWSTR parameters,
+                 ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) {
+                  ViewReport("devtools", self->id).Text("method", method).Text("parameters", parameters).Send();
+                  PostToUi([completed = ComPtr(handler)] {
+                      if (completed) completed->Invoke(S_OK, L"{}");
+                  });
+                  return S_OK;
+              });
     Implement(&ICoreWebView2::AddWebResourceRequestedFilter,
               [](StandInView* self, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
                   ViewReport("filter", self->id).Text("uri", uri).Number("context", context).Send();
