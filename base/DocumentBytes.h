@@ -23,10 +23,10 @@ public:
     void Clear();
 
     char* data() { return storage_ ? storage_.get() : nullptr; }
-    const char* data() const { return storage_ ? storage_.get() : kEmpty; }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::string_view view() const { return {data(), size_}; }
+    [[nodiscard]] const char* data() const { return storage_ ? storage_.get() : kEmpty; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::string_view view() const { return {data(), size_}; }
 
 private:
     static constexpr char kEmpty[kPadding] = {};

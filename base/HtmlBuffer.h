@@ -28,12 +28,12 @@ public:
     // Gives the memory back.
     void Release();
 
-    const char* data() const { return data_ ? data_.get() : ""; }
+    [[nodiscard]] const char* data() const { return data_ ? data_.get() : ""; }
     char* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
-    std::string_view view() const { return {data(), size_}; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::string_view view() const { return {data(), size_}; }
     operator std::string_view() const { return view(); }
 
 private:

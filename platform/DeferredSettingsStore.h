@@ -37,7 +37,7 @@ public:
     void Put(Value value);
 
 private:
-    const Value* Find(std::u16string_view name) const;
+    [[nodiscard]] const Value* Find(std::u16string_view name) const;
 
     Timers& timers_;
     SettingsStore& store_;

@@ -10,7 +10,7 @@ namespace quillory {
 class Environment {
 public:
     virtual ~Environment() = default;
-    virtual std::optional<std::u16string> Get(std::u16string_view name) const = 0;
+    [[nodiscard]] virtual std::optional<std::u16string> Get(std::u16string_view name) const = 0;
     virtual bool Set(std::u16string_view name, std::u16string_view value) = 0;
     virtual bool Remove(std::u16string_view name) = 0;
 };

@@ -35,7 +35,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    virtual PathSyntax Syntax() const = 0;
+    [[nodiscard]] virtual PathSyntax Syntax() const = 0;
 
     // Attributes of whatever the path names, following links.
     [[nodiscard]] virtual bool GetAttributes(std::u16string_view path, FileAttributes& attributes,
@@ -57,10 +57,10 @@ public:
     [[nodiscard]] virtual bool CreateFolders(std::u16string_view path, SystemError& error) = 0;
 
     // True for the codes that mean that a path does not exist (as opposed to, say, access denied).
-    virtual bool IsMissingError(SystemError error) const = 0;
+    [[nodiscard]] virtual bool IsMissingError(SystemError error) const = 0;
 
     // The system's own sentence for a code, as it comes; empty when it has none.
-    virtual std::u16string DescribeError(SystemError error) const = 0;
+    [[nodiscard]] virtual std::u16string DescribeError(SystemError error) const = 0;
 };
 
 }  // namespace quillory

@@ -42,8 +42,8 @@ public:
     virtual ~SingleInstance() = default;
 
     // The running executable as the system reports it; empty when unknown.
-    virtual std::u16string ExecutablePath() const = 0;
-    virtual std::uint32_t CurrentProcessId() const = 0;
+    [[nodiscard]] virtual std::u16string ExecutablePath() const = 0;
+    [[nodiscard]] virtual std::uint32_t CurrentProcessId() const = 0;
 
     // Null when the lock cannot be created. An adapter whose main window cannot be found by its
     // class alone (a socket beside the lock, say) starts listening when the lock is acquired, and

@@ -11,13 +11,13 @@ public:
     virtual ~UserSystem() = default;
     // The user's interface locale name as the system gives it ("ja-JP", "zh_TW.UTF-8"); empty when
     // none is available.
-    virtual std::string LocaleName() const = 0;
+    [[nodiscard]] virtual std::string LocaleName() const = 0;
     // The user prefers dark application colours; false when that cannot be read.
-    virtual bool PrefersDarkColours() const = 0;
+    [[nodiscard]] virtual bool PrefersDarkColours() const = 0;
     // The per-user folder for local application data.
-    virtual std::optional<std::u16string> LocalAppDataFolder() const = 0;
+    [[nodiscard]] virtual std::optional<std::u16string> LocalAppDataFolder() const = 0;
     // The folder that holds the running executable.
-    virtual std::optional<std::u16string> ExecutableFolder() const = 0;
+    [[nodiscard]] virtual std::optional<std::u16string> ExecutableFolder() const = 0;
 };
 
 }  // namespace quillory

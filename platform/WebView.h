@@ -64,7 +64,7 @@ public:
 class NavigationStartingArgs {
 public:
     virtual ~NavigationStartingArgs() = default;
-    virtual std::u16string Uri() const = 0;
+    [[nodiscard]] virtual std::u16string Uri() const = 0;
     virtual void Cancel() = 0;
 };
 
@@ -89,7 +89,7 @@ public:
 class ProcessFailedArgs {
 public:
     virtual ~ProcessFailedArgs() = default;
-    virtual ProcessFailedKind Kind() const = 0;
+    [[nodiscard]] virtual ProcessFailedKind Kind() const = 0;
 };
 
 class WebResourceResponse {
@@ -100,8 +100,8 @@ public:
 class WebResourceRequestedArgs {
 public:
     virtual ~WebResourceRequestedArgs() = default;
-    virtual std::u16string Uri() const = 0;
-    virtual std::u16string Method() const = 0;
+    [[nodiscard]] virtual std::u16string Uri() const = 0;
+    [[nodiscard]] virtual std::u16string Method() const = 0;
     virtual void SetResponse(std::shared_ptr<WebResourceResponse> response) = 0;
 };
 

@@ -50,9 +50,9 @@ public:
     // Restores the window when it is minimized (a maximized window stays maximized), then brings
     // it to the front.
     virtual void RestoreAndBringToFront() = 0;
-    virtual bool IsMinimized() const = 0;
-    virtual ClientSize GetClientSize() const = 0;
-    virtual std::uint32_t Dpi() const = 0;  // 96 at 100 % scale
+    [[nodiscard]] virtual bool IsMinimized() const = 0;
+    [[nodiscard]] virtual ClientSize GetClientSize() const = 0;
+    [[nodiscard]] virtual std::uint32_t Dpi() const = 0;  // 96 at 100 % scale
     virtual void SetDarkTitleBar(bool dark) = 0;
     // A modal error box with an OK button, owned by the window.
     virtual void ShowMessageBox(std::u16string_view text, std::u16string_view caption) = 0;

@@ -23,7 +23,7 @@ class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
     // The DPI of the primary display when the process started; 96 at 100 % scale.
-    virtual std::uint32_t SystemDpi() const = 0;
+    [[nodiscard]] virtual std::uint32_t SystemDpi() const = 0;
     // Creates the main window hidden, at a position the system chooses, with its frame around the
     // client size; null when the class or the window cannot be created. Every event of the window
     // goes to the handler until Destroyed, which is the last.

@@ -13,7 +13,10 @@ struct FileStamp {
     std::uint64_t size = 0;
     bool valid = false;  // the attributes were read and the path is not a folder
 
-    bool SameFileVersion(const FileStamp& other) const { return writeTime == other.writeTime && size == other.size; }
+    [[nodiscard]] bool SameFileVersion(const FileStamp& other) const
+    {
+        return writeTime == other.writeTime && size == other.size;
+    }
 };
 
 // The stamp of whatever the path names now; not valid when it is missing, unreadable or a folder.

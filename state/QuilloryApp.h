@@ -32,7 +32,7 @@ public:
     // settings/SettingsPersistence.cpp, settings/InterfaceLanguage.cpp
     void LoadSettings();
     void SaveSettings();
-    std::string_view InterfaceLanguage() const;
+    [[nodiscard]] std::string_view InterfaceLanguage() const;
 
     // tabs/Tabs.cpp
     void OpenPaths(const std::vector<std::u16string>& paths);
@@ -44,7 +44,7 @@ public:
     // tabs/DocumentFolders.cpp
     void AcquireDocumentFolder(DocumentTab& tab);
     void ReleaseDocumentFolder(DocumentTab& tab);
-    const DocumentFolder* FindDocumentFolder(std::uint32_t id) const;
+    [[nodiscard]] const DocumentFolder* FindDocumentFolder(std::uint32_t id) const;
 
     // tabs/TabLoading.cpp: loading a tab's file, its render apart, and the render ahead of the page
     void LoadTab(DocumentTab& tab, bool isRefresh);
@@ -52,7 +52,7 @@ public:
     void OnDocumentRendered(std::uint64_t generation, IsolatedOutcome outcome);
     // Before the page is ready: reads and renders the active tab's file while the browser starts.
     void RenderActiveTabAhead();
-    bool RenderedAheadFrom(const DocumentTab& tab, const FileStamp& stamp) const;
+    [[nodiscard]] bool RenderedAheadFrom(const DocumentTab& tab, const FileStamp& stamp) const;
     bool TakeLoadRenderedAhead(DocumentTab& tab, bool isRefresh);
     void RenderPendingLoad(IsolatedRunner& runner, DocumentBytes bytes);
     void FinishRenderedLoad(PendingLoad load, IsolatedOutcome outcome);

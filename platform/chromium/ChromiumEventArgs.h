@@ -24,9 +24,9 @@ private:
 class ChromiumNavigationArgs final : public NavigationStartingArgs {
 public:
     explicit ChromiumNavigationArgs(std::u16string uri) : uri_(std::move(uri)) {}
-    std::u16string Uri() const override { return uri_; }
+    [[nodiscard]] std::u16string Uri() const override { return uri_; }
     void Cancel() override { cancelled_ = true; }
-    bool Cancelled() const { return cancelled_; }
+    [[nodiscard]] bool Cancelled() const { return cancelled_; }
 
 private:
     std::u16string uri_;
@@ -48,7 +48,7 @@ public:
 class ChromiumProcessFailedArgs final : public ProcessFailedArgs {
 public:
     explicit ChromiumProcessFailedArgs(ProcessFailedKind kind) : kind_(kind) {}
-    ProcessFailedKind Kind() const override { return kind_; }
+    [[nodiscard]] ProcessFailedKind Kind() const override { return kind_; }
 
 private:
     ProcessFailedKind kind_;
@@ -72,10 +72,10 @@ public:
     ChromiumResourceArgs(std::u16string uri, std::u16string method) : uri_(std::move(uri)), method_(std::move(method))
     {
     }
-    std::u16string Uri() const override { return uri_; }
-    std::u16string Method() const override { return method_; }
+    [[nodiscard]] std::u16string Uri() const override { return uri_; }
+    [[nodiscard]] std::u16string Method() const override { return method_; }
     void SetResponse(std::shared_ptr<WebResourceResponse> response) override { response_ = std::move(response); }
-    std::shared_ptr<ChromiumResourceResponse> Response() const
+    [[nodiscard]] std::shared_ptr<ChromiumResourceResponse> Response() const
     {
         return std::dynamic_pointer_cast<ChromiumResourceResponse>(response_);
     }

@@ -48,7 +48,7 @@ public:
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
     ~ChromiumProcess();
 
-    pid_t Pid() const { return pid_; }
+    [[nodiscard]] pid_t Pid() const { return pid_; }
     // The ends move to the channel once; later calls give closed descriptors.
     posix::UniqueFd TakeReplyEnd() { return std::move(replyEnd_); }
     posix::UniqueFd TakeCommandEnd() { return std::move(commandEnd_); }

@@ -27,11 +27,11 @@ public:
     // The view that now shows in the browser's window.
     void AttachView(std::shared_ptr<ChromiumWebView> view);
     // The attached view while it is open, else null.
-    std::shared_ptr<ChromiumWebView> View() const;
+    [[nodiscard]] std::shared_ptr<ChromiumWebView> View() const;
     // The window is gone: the user closed it, the process was asked to end, or the view failed for
     // good. Destroyed is delivered once; later calls do nothing.
     void Destroy();
-    bool IsDestroyed() const { return destroyed_; }
+    [[nodiscard]] bool IsDestroyed() const { return destroyed_; }
     // Another process's data, as the window's CopyData event; the handler's result, or 0 when the
     // window is gone.
     std::intptr_t DeliverCopyData(const CopyData& data);
@@ -41,9 +41,9 @@ public:
     void StopTimer(std::uint32_t id) override;
     void Post(AppMessage message) override;
     void RestoreAndBringToFront() override;
-    bool IsMinimized() const override { return minimized_; }
-    ClientSize GetClientSize() const override { return clientSize_; }
-    std::uint32_t Dpi() const override { return 96; }
+    [[nodiscard]] bool IsMinimized() const override { return minimized_; }
+    [[nodiscard]] ClientSize GetClientSize() const override { return clientSize_; }
+    [[nodiscard]] std::uint32_t Dpi() const override { return 96; }
     // The browser draws its own frame.
     void SetDarkTitleBar(bool) override {}
     void ShowMessageBox(std::u16string_view text, std::u16string_view caption) override;

@@ -17,7 +17,7 @@ public:
     explicit ChromiumWindowSystem(posix::EventLoop& loop) : loop_(loop) {}
 
     // The browser knows nothing of the display's scale; the page follows it by itself.
-    std::uint32_t SystemDpi() const override { return 96; }
+    [[nodiscard]] std::uint32_t SystemDpi() const override { return 96; }
     Window* CreateMainWindow(const MainWindowOptions& options, WindowEventHandler handler) override;
     // 1 when the window ended for want of a view, whatever exit code Quit gave.
     int RunEventLoop() override;

@@ -26,7 +26,7 @@ public:
     HostMessageFile& operator=(const HostMessageFile&) = delete;
     ~HostMessageFile();
 
-    const std::string& Path() const { return path_; }
+    [[nodiscard]] const std::string& Path() const { return path_; }
 
 private:
     explicit HostMessageFile(std::string path) : path_(std::move(path)) {}

@@ -16,11 +16,11 @@ public:
     void AddFilter(std::u16string_view pattern);
 
     // The folder mapped under a host name in lower case, or null.
-    const std::u16string* FolderFor(std::string_view host) const;
-    bool IsFiltered(std::u16string_view url) const;
+    [[nodiscard]] const std::u16string* FolderFor(std::string_view host) const;
+    [[nodiscard]] bool IsFiltered(std::u16string_view url) const;
     // The parameters of Fetch.enable: every document (each navigation is offered to the user) and
     // every request under a mapped host or a filter.
-    std::string InterceptionParams() const;
+    [[nodiscard]] std::string InterceptionParams() const;
 
 private:
     std::map<std::string, std::u16string> folders_;  // lower-case host name -> folder

@@ -113,7 +113,7 @@ public:
         ::XSetErrorHandler(previous_);
     }
 
-    Display* Get() const { return display_; }
+    [[nodiscard]] Display* Get() const { return display_; }
 
 private:
     Display* display_;

@@ -53,7 +53,7 @@ public:
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    const posix_spawnattr_t* Get() const { return &attributes_; }
+    [[nodiscard]] const posix_spawnattr_t* Get() const { return &attributes_; }
 
 private:
     posix_spawnattr_t attributes_{};

@@ -54,7 +54,7 @@ private:
     };
 
     bool Turn();
-    int PollTimeout() const;
+    [[nodiscard]] int PollTimeout() const;
     void RunPostedTasks();
     void RunDueTimers();
 

@@ -28,7 +28,7 @@ public:
     ~JobWorker();
 
     // Readable when the job has ended; hung up when the worker has died.
-    int Channel() const { return channel_.Get(); }
+    [[nodiscard]] int Channel() const { return channel_.Get(); }
 
     // Hands the job's input to the worker and starts it, stopped by the kernel once the worker has
     // spent about `cpuBudgetMilliseconds` more of processor time. The job itself is left as it was.

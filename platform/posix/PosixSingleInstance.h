@@ -26,8 +26,8 @@ public:
     PosixSingleInstance(const PosixSingleInstance&) = delete;
     PosixSingleInstance& operator=(const PosixSingleInstance&) = delete;
 
-    std::u16string ExecutablePath() const override;
-    std::uint32_t CurrentProcessId() const override;
+    [[nodiscard]] std::u16string ExecutablePath() const override;
+    [[nodiscard]] std::uint32_t CurrentProcessId() const override;
     std::unique_ptr<InstanceLock> CreateLock(std::u16string_view name) override;
     std::vector<PeerWindow> FindMainWindows(std::u16string_view windowClass, std::u16string_view lockName) override;
     std::u16string ProcessImagePath(std::uint32_t processId) override;
@@ -36,7 +36,7 @@ public:
 
     // The lock's name as a file name, while this process owns it; the browser's profile is named
     // after it, so that only the owner uses that profile.
-    std::optional<std::string> OwnedLockFileName() const { return owned_; }
+    [[nodiscard]] std::optional<std::string> OwnedLockFileName() const { return owned_; }
 
 private:
     friend class PosixInstanceLock;

@@ -18,7 +18,7 @@ public:
     ~TemporaryFolder();
 
     // Canonical; empty when the folder could not be made.
-    const std::filesystem::path& Path() const { return path_; }
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;

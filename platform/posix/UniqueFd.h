@@ -21,7 +21,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd() { Reset(); }
 
-    int Get() const { return fd_; }
+    [[nodiscard]] int Get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int Release() { return std::exchange(fd_, -1); }
     void Reset(int fd = -1)
