@@ -18,8 +18,9 @@ export class AnchorIndex {
     this.nextSuffix = new Map();
   }
 
-  add(heading) {
-    const base = slugify(heading.textContent);
+  // `text` is the heading's own words, for a heading not built yet.
+  add(heading, text = heading.textContent) {
+    const base = slugify(text);
     let anchor = base;
     if (this.byAnchor.has(anchor)) {
       let n = this.nextSuffix.get(base) ?? 1;

@@ -2,6 +2,7 @@
 // with a button to copy each section's source and one for the whole document.
 
 import { t, onLanguageChange } from './i18n.js';
+import { headingLevel, headingTitle, headingTop } from './noted-headings.js';
 
 const STORAGE_KEY = 'quillory.outline';
 
@@ -54,9 +55,9 @@ let built = 0;
 let generation = 0;
 
 function makeEntry(heading, index) {
-  const title = heading.dataset.title ?? heading.textContent;
+  const title = headingTitle(heading);
   const item = entry.content.firstChild.cloneNode(true);
-  item.classList.add(`level-${heading.tagName[1]}`);
+  item.classList.add(`level-${headingLevel(heading)}`);
   // No href: the browser would show it on hover resolved against the page's private host.
   const link = item.firstChild;
   link.dataset.index = String(index);
@@ -110,7 +111,7 @@ export function updateCurrent() {
   let found = -1;
   while (low <= high) {
     const middle = (low + high) >> 1;
-    if (headings[middle].getBoundingClientRect().top <= top) {
+    if (headingTop(headings[middle]) <= top) {
       found = middle;
       low = middle + 1;
     } else {
