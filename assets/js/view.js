@@ -129,12 +129,12 @@ function reviveView(tabId, path) {
 const FIRST_PIECE = 48 * 1024;
 const NEXT_PIECE = 64 * 1024;
 const ENORMOUS_PIECE = 4 * 1024 * 1024;
-// Past this size only the first screen and the headings are built at once; the rest waits, in
-// pieces of about this size, until it comes near the view.
+// Past this size only the first screen and the headings are built at once (long runs of headings
+// only noted); the rest waits, in pieces of about this size, until it comes near the view.
 const DEFERRED_DOCUMENT = 2 * 1024 * 1024;
 const DEFERRED_PIECE = 64 * 1024;
 // About the height of a heading with its margins, for a waiting run of headings.
-const NOTED_HEADING_PX = 56;
+const NOTED_HEADING_PX = 64;
 // The build goes on in slices of about this long, each in a task of its own.
 const BUILD_SLICE_MS = 30;
 // A larger piece is one enormous block: a refresh builds it again, as telling it apart from the
