@@ -198,11 +198,17 @@ test('a very large document of twin headings builds only those near the view; ou
   assert.ok(await entries() < count / 10, 'only the entries near the outline\'s view are built');
   assert.equal(await entry.textContent(), 'Twin');
   await entry.click();
-  assert.equal(await page.evaluate(() => [...document.querySelectorAll('#document h2')].find((h) => {
+  const atTop = () => page.evaluate(() => [...document.querySelectorAll('#document h2')].find((h) => {
     const top = h.getBoundingClientRect().top;
     return top >= 0 && top < 100;
-  })?.dataset.anchor), `twin-${far - 1}`);
+  })?.dataset.anchor);
+  assert.equal(await atTop(), `twin-${far - 1}`);
   await page.waitForFunction((n) => Number(document.querySelector('#outline-list [aria-current]')?.dataset.index) === n, far);
+
+  // A refresh keeps that twin in view, though the first screen holds others of the same words.
+  await host.showDocument({ html });
+  await host.settled();
+  assert.equal(await atTop(), `twin-${far - 1}`);
   await close();
 });
 
