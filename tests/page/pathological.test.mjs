@@ -157,6 +157,24 @@ test('thousands of headings with the same words: numbered anchors in order, and 
   await close();
 });
 
+test('repeated anchors: repeats of repeats, and words that read like a repeat, each get an anchor of their own that leads back', async () => {
+  const { page, close } = await openReader(browser);
+  const words = ['Twin', 'Twin', 'Twin 1', 'Twin', 'Twin 1', 'Twin 1 1', 'Twin 3', 'Twin', 'Twin', 'A-1', 'A', 'A', 'A 1', 'Twin 01'];
+  const seen = await page.evaluate(async (all) => {
+    const { AnchorIndex } = await import('./js/anchors.js');
+    const index = new AnchorIndex();
+    const headings = all.map((text) => ({ textContent: text }));
+    const anchors = headings.map((heading) => index.add(heading));
+    return { anchors, leadBack: anchors.every((anchor, n) => index.find(anchor) === headings[n]), upper: index.find('TWIN-2') === headings[3] };
+  }, words);
+  assert.deepEqual(seen, {
+    anchors: ['twin', 'twin-1', 'twin-1-1', 'twin-2', 'twin-1-2', 'twin-1-1-1', 'twin-3', 'twin-4', 'twin-5', 'a-1', 'a', 'a-2', 'a-1-1', 'twin-01'],
+    leadBack: true,
+    upper: true,
+  });
+  await close();
+});
+
 test('a very large document of twin headings builds only those near the view; outline, anchors and links see every one', async () => {
   const { page, host, close } = await openReader(browser);
   const count = 160_000;
