@@ -50,7 +50,7 @@ entry.innerHTML = '<li class="outline-item"><a role="link" tabindex="0"></a>'
 // The entries come in runs, each a short task to build: the first as the outline opens, and each
 // other as it comes near the list's view, in its place a stand-in of about its height until then.
 // An outline of a few thousand headings builds the rest in slices, each a short task, so that all of
-// it is there soon; one of hundreds of thousands would cost seconds and a gibibyte of elements.
+// it is there soon; one of hundreds of thousands would hold millions of elements.
 const ENTRIES_PER_RUN = 1000;
 const ALL_ENTRIES_UP_TO = 20_000;
 const ENTRY_PX = 30;
@@ -98,7 +98,11 @@ function build() {
   generation += 1;
   nearList?.disconnect();
   nearList = new IntersectionObserver((seen) => {
-    for (const { isIntersecting, target } of seen) if (isIntersecting) buildRun(Number(target.dataset.run));
+    // A stand-in of a list built since is not this list's.
+    for (const { isIntersecting, target } of seen) {
+      const run = Number(target.dataset.run);
+      if (isIntersecting && runs[run] === target) buildRun(run);
+    }
   }, { root: list(), rootMargin: '100% 0px' });
   entries = [];
   runs = [];
