@@ -17,12 +17,13 @@ const waiting = new WeakMap();
 const filledListeners = [];
 
 // A placeholder for `markup`; `build(markup)` turns it into { fragment, lazy } when it is needed.
-export function deferPiece(markup, index, build) {
+// `height` is a better guess than the one from the markup's length, when the caller has one.
+export function deferPiece(markup, index, build, height = markup.length * PX_PER_MARKUP_CHAR) {
   const placeholder = document.createElement('div');
   placeholder.className = 'deferred-piece';
   placeholder.dataset.lazy = 'piece';
   placeholder.dataset.piece = String(index);
-  placeholder.style.height = `${Math.ceil(markup.length * PX_PER_MARKUP_CHAR)}px`;
+  placeholder.style.height = `${Math.ceil(height)}px`;
   waiting.set(placeholder, { markup, build, text: null });
   return placeholder;
 }

@@ -2,6 +2,7 @@
 // with a button to copy each section's source and one for the whole document.
 
 import { t, onLanguageChange } from './i18n.js';
+import { headingLevel, headingTitle, headingTop } from './noted-headings.js';
 
 const STORAGE_KEY = 'quillory.outline';
 
@@ -46,17 +47,23 @@ entry.innerHTML = '<li class="outline-item"><a role="link" tabindex="0"></a>'
   + '<button type="button" class="copy-section copy-source">'
   + '<svg class="icon" aria-hidden="true"><use href="#i-copy"/></svg></button></li>';
 
-// The first entries are there as the outline opens; the rest follow in slices, each a short task,
-// so that an outline of a hundred thousand headings never holds the page.
-const FIRST_ENTRIES = 500;
-const ENTRIES_PER_SLICE = 1000;
-let built = 0;
+// The entries come in runs, each a short task to build: the first as the outline opens, and each
+// other as it comes near the list's view, in its place a stand-in of about its height until then.
+// An outline of a few thousand headings builds the rest in slices, each a short task, so that all of
+// it is there soon; one of hundreds of thousands would hold millions of elements.
+const ENTRIES_PER_RUN = 1000;
+const ALL_ENTRIES_UP_TO = 20_000;
+const ENTRY_PX = 30;
+// Index -> entry, once built.
+let entries = [];
+let runs = [];
 let generation = 0;
+let nearList = null;
 
 function makeEntry(heading, index) {
-  const title = heading.dataset.title ?? heading.textContent;
+  const title = headingTitle(heading);
   const item = entry.content.firstChild.cloneNode(true);
-  item.classList.add(`level-${heading.tagName[1]}`);
+  item.classList.add(`level-${headingLevel(heading)}`);
   // No href: the browser would show it on hover resolved against the page's private host.
   const link = item.firstChild;
   link.dataset.index = String(index);
@@ -70,34 +77,61 @@ function makeEntry(heading, index) {
   return item;
 }
 
-function appendEntries(count) {
-  const end = Math.min(headings.length, built + count);
+// Puts the entries of run `run` in place of its stand-in, unless they are there already.
+function buildRun(run) {
+  const standIn = runs[run];
+  if (!standIn) return;
+  runs[run] = null;
+  nearList.unobserve(standIn);
+  const start = run * ENTRIES_PER_RUN;
+  const end = Math.min(headings.length, start + ENTRIES_PER_RUN);
   const fragment = document.createDocumentFragment();
-  for (let index = built; index < end; ++index) fragment.append(makeEntry(headings[index], index));
-  list().append(fragment);
-  const before = built;
-  built = end;
-  if (current >= before && current < built) markCurrent();
+  for (let index = start; index < end; ++index) {
+    entries[index] = makeEntry(headings[index], index);
+    fragment.append(entries[index]);
+  }
+  standIn.replaceWith(fragment);
+  if (current >= start && current < end) markCurrent();
 }
 
 function build() {
   generation += 1;
-  built = 0;
-  list().replaceChildren();
+  nearList?.disconnect();
+  nearList = new IntersectionObserver((seen) => {
+    // A stand-in of a list built since is not this list's.
+    for (const { isIntersecting, target } of seen) {
+      const run = Number(target.dataset.run);
+      if (isIntersecting && runs[run] === target) buildRun(run);
+    }
+  }, { root: list(), rootMargin: '100% 0px' });
+  entries = [];
+  runs = [];
+  const fragment = document.createDocumentFragment();
+  for (let start = 0; start < headings.length; start += ENTRIES_PER_RUN) {
+    const standIn = document.createElement('li');
+    standIn.className = 'outline-waiting';
+    standIn.setAttribute('aria-hidden', 'true');
+    standIn.dataset.run = String(runs.length);
+    standIn.style.height = `${Math.min(ENTRIES_PER_RUN, headings.length - start) * ENTRY_PX}px`;
+    runs.push(standIn);
+    fragment.append(standIn);
+  }
+  list().replaceChildren(fragment);
+  for (const standIn of runs) nearList.observe(standIn);
   document.getElementById('outline-empty').hidden = headings.length > 0;
   current = -1;
-  appendEntries(FIRST_ENTRIES);
+  buildRun(0);
   updateCurrent();
-  buildRest(generation);
+  if (headings.length <= ALL_ENTRIES_UP_TO) buildRest(generation, 1);
 }
 
-function buildRest(mine) {
-  if (built >= headings.length) return;
+function buildRest(mine, run) {
+  if (run >= runs.length) return;
   setTimeout(() => {
     // A newer list, or a closed outline, which builds again when it opens.
     if (mine !== generation || !isOutlineOpen()) return;
-    appendEntries(ENTRIES_PER_SLICE);
-    buildRest(mine);
+    buildRun(run);
+    buildRest(mine, run + 1);
   }, 0);
 }
 
@@ -110,7 +144,7 @@ export function updateCurrent() {
   let found = -1;
   while (low <= high) {
     const middle = (low + high) >> 1;
-    if (headings[middle].getBoundingClientRect().top <= top) {
+    if (headingTop(headings[middle]) <= top) {
       found = middle;
       low = middle + 1;
     } else {
@@ -122,11 +156,12 @@ export function updateCurrent() {
   markCurrent();
 }
 
-// The entry of the current heading, once it has been built.
+// The entry of the current heading, built if it was not.
 function markCurrent() {
   list().querySelector('[aria-current]')?.removeAttribute('aria-current');
-  if (current < 0 || current >= built) return;
-  const link = list().children[current].firstChild;
+  if (current < 0) return;
+  buildRun(Math.floor(current / ENTRIES_PER_RUN));
+  const link = entries[current].firstChild;
   link.setAttribute('aria-current', 'location');
   link.scrollIntoView({ block: 'nearest' });
 }
@@ -155,11 +190,12 @@ export function installOutline({ jump, copy }) {
       return;
     }
     if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
-    const links = [...list().querySelectorAll('a')];
-    const index = links.indexOf(document.activeElement);
-    if (index < 0) return;
+    const link = event.target.closest('a[data-index]');
+    if (!link) return;
     event.preventDefault();
-    links[Math.min(Math.max(index + (event.key === 'ArrowDown' ? 1 : -1), 0), links.length - 1)].focus();
+    const index = Math.min(Math.max(Number(link.dataset.index) + (event.key === 'ArrowDown' ? 1 : -1), 0), headings.length - 1);
+    buildRun(Math.floor(index / ENTRIES_PER_RUN));
+    entries[index].firstChild.focus();
   });
   let scheduled = false;
   window.addEventListener('scroll', () => {

@@ -2,7 +2,7 @@
 // told apart by its words, so a refreshed document with lines added above it still
 // opens at the same paragraph.
 
-import { buildPieceWithText } from './deferred.js';
+import { buildPiece, buildPieceWithText, isWaitingPiece } from './deferred.js';
 
 const BLOCKS = 'p,li,h1,h2,h3,h4,h5,h6,pre,tr,dt,dd,hr,figure,x-equation[type="display"],.code-block,.table-wrap';
 const FINGERPRINT_CHARS = 160;
@@ -49,12 +49,14 @@ export function capturePosition(article) {
   const ordinals = new Map();
   for (let i = first; i < Math.min(blocks.length, first + 1 + FOLLOWERS); i += 1) {
     const block = blocks[i];
+    const piece = block.closest('.deferred-piece');
     place.marks.push({
       tag: block.tagName,
       text: fingerprint(block),
       ordinal: ordinalOf(blocks, i, ordinals),
       offset: block.getBoundingClientRect().top - top,
-      piece: Number(block.closest('.deferred-piece')?.dataset.piece ?? -1),
+      piece: Number(piece?.dataset.piece ?? -1),
+      inPiece: piece ? [...piece.querySelectorAll(block.tagName)].indexOf(block) : -1,
     });
   }
   return place;
@@ -83,7 +85,7 @@ export function restorePosition(article, place) {
   }
   let blocks = [...article.querySelectorAll(BLOCKS)];
   for (const mark of place.marks) {
-    let block = findBlock(blocks, mark);
+    let block = blockInPiece(article, mark) ?? findBlock(blocks, mark);
     if (!block && buildPieceWithText(article, mark.text, mark.piece)) {
       blocks = [...article.querySelectorAll(BLOCKS)];
       block = findBlock(blocks, mark);
@@ -95,6 +97,16 @@ export function restorePosition(article, place) {
   }
   const scrollable = document.documentElement.scrollHeight - window.innerHeight;
   window.scrollTo(0, Math.round(place.ratio * scrollable));
+}
+
+// A block of a piece of a large document, found in the piece of the same number: blocks of the same
+// words elsewhere (twin headings) may be built where this one's piece still waits.
+function blockInPiece(article, mark) {
+  if (!(mark.piece >= 0)) return null;
+  const piece = article.querySelector(`.deferred-piece[data-piece="${mark.piece}"]`);
+  if (!piece) return null;
+  if (isWaitingPiece(piece)) buildPiece(piece);
+  return findBlock([...piece.querySelectorAll(mark.tag)], { ...mark, ordinal: mark.inPiece });
 }
 
 function findBlock(blocks, mark) {

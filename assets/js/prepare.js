@@ -131,6 +131,8 @@ const HEADING_START = '\\n<h[1-6][\\s>]';
 const HEADING_TAG = /<h[1-6][\s>]/;
 // Blocks between two headings closer than this are built with them.
 const NEAR_HEADING = 1024;
+// A run of at least this many headings waits until it comes near the view.
+const NOTED_RUN = 16;
 const CONTAINER = '<(\\/?)(?:blockquote|ul|ol|table)[\\s>]';
 
 // How deeply containers nest at any place of the markup. The markup is scanned once, as far as
@@ -201,11 +203,12 @@ export function* fragmentChunks(html, firstSize, nextSize) {
   yield html.slice(start);
 }
 
-// A very large document in pieces of whole blocks, as { markup, eager, heading }: the first
-// screen and every heading are built at once (`eager`), so that the outline, the anchors and links
-// to sections see the whole document from the start; the runs between headings, in pieces of
-// about `size`, may wait until they come near the view. A top-level heading is a piece of its own
-// (`heading`); a run with a heading nested in it is built at once.
+// A very large document in pieces of whole blocks, as { markup, eager, heading, headings }: the
+// first screen and every heading are built at once (`eager`), or noted from the markup of a waiting
+// piece (a long run of `headings` headings), so that the outline, the anchors and links to sections
+// see the whole document from the start; the runs between headings, in pieces of about `size`, may
+// wait until they come near the view. A top-level heading is a piece of its own (`heading`); a run
+// with a heading nested in it is built at once.
 export function* deferredPieces(html, firstSize, size) {
   const depth = new ContainerDepth(html);
   const blockStart = new RegExp(BLOCK_START, 'g');
@@ -233,7 +236,10 @@ export function* deferredPieces(html, firstSize, size) {
         end = headingEnd(html, heading);
         count += 1;
       }
-      yield { markup: html.slice(start, end), eager: true, heading: count === 1 };
+      // A long run of headings waits like any other piece, its headings noted without building
+      // them; a short one is built at once.
+      if (count >= NOTED_RUN) yield { markup: html.slice(start, end), eager: false, heading: false, headings: count };
+      else yield { markup: html.slice(start, end), eager: true, heading: count === 1 };
       start = end;
       heading = depth.topLevelStart(headingStart, start - 1);
       continue;

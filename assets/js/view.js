@@ -6,6 +6,7 @@ import * as lazy from './lazy.js';
 import { prepareChunk, fragmentChunks, deferredPieces, isLargeDocument, hasCjk, documentLanguage } from './prepare.js';
 import { deferPiece } from './deferred.js';
 import { AnchorIndex } from './anchors.js';
+import { noteHeadings, notedAnchors, isNoted, headingElement } from './noted-headings.js';
 import { capturePosition, restorePosition } from './position.js';
 import { applyTheme, setPlaceKeeper } from './settings.js';
 import { setHeadings, updateCurrent } from './outline.js';
@@ -128,10 +129,12 @@ function reviveView(tabId, path) {
 const FIRST_PIECE = 48 * 1024;
 const NEXT_PIECE = 64 * 1024;
 const ENORMOUS_PIECE = 4 * 1024 * 1024;
-// Past this size only the first screen and the headings are built at once; the rest waits, in
-// pieces of about this size, until it comes near the view.
+// Past this size only the first screen and the headings are built at once (long runs of headings
+// only noted); the rest waits, in pieces of about this size, until it comes near the view.
 const DEFERRED_DOCUMENT = 2 * 1024 * 1024;
 const DEFERRED_PIECE = 64 * 1024;
+// About the height of a heading with its margins, for a waiting run of headings.
+const NOTED_HEADING_PX = 64;
 // The build goes on in slices of about this long, each in a task of its own.
 const BUILD_SLICE_MS = 30;
 // A larger piece is one enormous block: a refresh builds it again, as telling it apart from the
@@ -196,7 +199,7 @@ export function showDocument(message) {
   const options = { baseUrl: message.documentBaseUrl, anchors: result.anchors, group: isLargeDocument(html) };
   const headingOptions = { ...options, group: false };
   // What waits in a built piece is built for the view it was made for, as a waiting piece is.
-  options.later = (markup) => buildLater(markup, true);
+  options.later = (markup) => buildLater(markup, { wholeTables: true });
   headingOptions.later = options.later;
   const prepare = (markup, pieceOptions, topLevel = false) => {
     const prepared = prepareChunk(markup, { ...pieceOptions, joinCjk: hasCjk(markup) });
@@ -211,15 +214,24 @@ export function showDocument(message) {
   };
   // A waiting piece is built for the view it was made for; remote images the reader has allowed
   // meanwhile load at once.
-  const buildLater = (markup, wholeTables = false) => {
-    const prepared = prepare(markup, wholeTables ? { ...options, wholeTables } : options);
+  const buildLater = (markup, more = {}) => {
+    const prepared = prepare(markup, { ...options, ...more });
     if (state.allowedRemoteImages.has(path)) loadRemoteImages(prepared.fragment);
     return prepared;
   };
   let waitingPieces = 0;
-  const addPiece = ({ markup, eager, heading }) => {
+  const addPiece = ({ markup, eager, heading, headings }) => {
     let items;
-    if (eager) {
+    if (headings) {
+      // Its headings keep the anchors noted for them when the piece is built.
+      let noted = [];
+      const build = (source) => buildLater(source, { anchors: notedAnchors(noted, result.anchors) });
+      const placeholder = deferPiece(markup, waitingPieces++, build, headings * NOTED_HEADING_PX);
+      noted = noteHeadings(markup, placeholder, result.anchors);
+      target.append(placeholder);
+      for (const found of noted) result.headings.push(found);
+      items = [placeholder];
+    } else if (eager) {
       const prepared = prepare(markup, heading ? headingOptions : options, true);
       target.append(prepared.fragment);
       for (const found of prepared.headings) result.headings.push(found);
@@ -327,7 +339,7 @@ function keepUnchanged(result, target) {
   const fresh = result.lazy.flat().filter((element) => !elements.has(element));
   const kept = (element) => elements.get(element) ?? element;
   result.headings = result.headings.map(kept);
-  for (const heading of result.headings) result.anchors.replace(heading);
+  for (const heading of result.headings) if (!isNoted(heading)) result.anchors.replace(heading);
   result.lazy = result.lazy.map((items) => items.map(kept));
   return {
     nodes: [...target.childNodes].map((node) => pairs.get(node) ?? node),
@@ -416,7 +428,8 @@ export function jumpToFragment(fragment) {
 }
 
 // From the outline the focus stays there, so the reader can go on choosing.
-export function jumpToHeading(heading, { focus = false } = {}) {
+export function jumpToHeading(wanted, { focus = false } = {}) {
+  const heading = wanted && headingElement(wanted);
   if (!heading?.isConnected) return;
   heading.scrollIntoView({ block: 'start' });
   if (focus) {

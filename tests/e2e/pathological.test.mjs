@@ -76,9 +76,10 @@ const CASES = [
   // many times the document shows it.
   { name: '64 links to one 60 MB picture', outcome: 'rendered', text: () => repeat('![a picture](big.png)\n\n', 64),
     beside: { 'big.png': (file) => writeNoisePicture(file, 60_000_000) } },
-  // Every heading is a twin of the one before, and no container follows any of them: 95,000
-  // headings, each with its anchor. (4 MiB of them settle too, in about twice the CPU time limit.)
-  { name: '1 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', MiB) },
+  // Every heading is a twin of the one before, and no container follows any of them: 380,000
+  // headings, each with its anchor, in the outline and found by find. (32 MiB of them settle too,
+  // in about 9 s of CPU time and with the browser near 900 MiB: too near the limits to hold here.)
+  { name: '4 MiB of headings', outcome: 'rendered', fill: filled('# Heading\n\n', 4 * MiB) },
   // Diagrams: hundreds of ordinary ones of every common kind (one in six too large to draw, the
   // first of them a class diagram of 300 classes), one far too large, and thousands of tiny ones one
   // after another.

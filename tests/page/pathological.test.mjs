@@ -157,6 +157,79 @@ test('thousands of headings with the same words: numbered anchors in order, and 
   await close();
 });
 
+test('repeated anchors: repeats of repeats, and words that read like a repeat, each get an anchor of their own that leads back', async () => {
+  const { page, close } = await openReader(browser);
+  const words = ['Twin', 'Twin', 'Twin 1', 'Twin', 'Twin 1', 'Twin 1 1', 'Twin 3', 'Twin', 'Twin', 'A-1', 'A', 'A', 'A 1', 'Twin 01'];
+  const seen = await page.evaluate(async (all) => {
+    const { AnchorIndex } = await import('./js/anchors.js');
+    const index = new AnchorIndex();
+    const headings = all.map((text) => ({ textContent: text }));
+    const anchors = headings.map((heading) => index.add(heading));
+    return { anchors, leadBack: anchors.every((anchor, n) => index.find(anchor) === headings[n]), upper: index.find('TWIN-2') === headings[3] };
+  }, words);
+  assert.deepEqual(seen, {
+    anchors: ['twin', 'twin-1', 'twin-1-1', 'twin-2', 'twin-1-2', 'twin-1-1-1', 'twin-3', 'twin-4', 'twin-5', 'a-1', 'a', 'a-2', 'a-1-1', 'twin-01'],
+    leadBack: true,
+    upper: true,
+  });
+  await close();
+});
+
+test('a very large document of twin headings builds only those near the view; outline, anchors and links see every one', async () => {
+  const { page, host, close } = await openReader(browser);
+  const count = 160_000;
+  const odd = 100_000;
+  // 2.2 MB of markup: past the size from which pieces wait, all of it runs of headings.
+  const html = Array.from({ length: count }, (_, n) => (n === odd ? '<h2>Odd &amp; <em>one</em></h2>\n' : '<h2>Twin</h2>\n')).join('');
+  await host.start({ document: { html } });
+  const built = () => page.evaluate(() => document.querySelectorAll('#document h2').length);
+  const first = await built();
+  assert.ok(first > 0 && first < count / 10, `only the first screen's headings are built (${first})`);
+
+  // Links to sections far down build their piece and land on the heading the anchor names; the
+  // headings built around it carry the anchors noted for them.
+  const landed = (fragment) => page.evaluate(async (name) => {
+    const { jumpToFragment } = await import('./js/view.js');
+    const jumped = jumpToFragment(name);
+    const heading = document.activeElement;
+    const around = [heading.previousElementSibling, heading, heading.nextElementSibling];
+    const top = heading.getBoundingClientRect().top;
+    return { jumped, anchors: around.map((h) => h?.dataset.anchor), title: heading.dataset.title, atTop: top >= 0 && top < 100 };
+  }, fragment);
+  assert.deepEqual(await landed('twin-150000'), { jumped: true, anchors: ['twin-149999', 'twin-150000', 'twin-150001'], title: 'Twin', atTop: true });
+  assert.deepEqual(await landed('odd--one'), { jumped: true, anchors: ['twin-99999', 'odd--one', 'twin-100000'], title: 'Odd & one', atTop: true });
+  assert.ok(await built() < count / 5, 'only the pieces asked for are built');
+
+  // The outline holds a place for every heading and builds the entries near its own view; they
+  // lead to headings not built yet.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.locator('#outline-toggle').click();
+  const entries = () => page.evaluate(() => document.querySelectorAll('#outline-list .outline-item').length);
+  assert.ok(await entries() < count / 10, 'the outline opens with its first entries');
+  await page.evaluate(() => {
+    const list = document.getElementById('outline-list');
+    list.scrollTop = list.scrollHeight;
+  });
+  const far = count - 1000;
+  const entry = page.locator(`#outline-list a[data-index="${far}"]`);
+  await entry.waitFor();
+  assert.ok(await entries() < count / 10, 'only the entries near the outline\'s view are built');
+  assert.equal(await entry.textContent(), 'Twin');
+  await entry.click();
+  const atTop = () => page.evaluate(() => [...document.querySelectorAll('#document h2')].find((h) => {
+    const top = h.getBoundingClientRect().top;
+    return top >= 0 && top < 100;
+  })?.dataset.anchor);
+  assert.equal(await atTop(), `twin-${far - 1}`);
+  await page.waitForFunction((n) => Number(document.querySelector('#outline-list [aria-current]')?.dataset.index) === n, far);
+
+  // A refresh keeps that twin in view, though the first screen holds others of the same words.
+  await host.showDocument({ html });
+  await host.settled();
+  assert.equal(await atTop(), `twin-${far - 1}`);
+  await close();
+});
+
 // Counts what reaches the diagram library, from here on.
 function watchDiagramLibrary(page) {
   return page.evaluate(async () => {
