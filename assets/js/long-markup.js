@@ -28,6 +28,9 @@ const VOID_TAG = /<(?:br|wbr|img|input)[\s/>]/y;
 const SLASH = 0x2f;
 const SPACE = 0x20;
 const LINE_FEED = 0x0a;
+const LETTER_B = 0x62;
+const LETTER_I = 0x69;
+const LETTER_W = 0x77;
 const PLACEHOLDER = '<span class="long-block-part" data-lazy="markup"></span>';
 // A block is laid out again, child by child, whenever anything in it changes (a formula typeset, a
 // part parsed): its parts go in groups of this many, so that it has a few hundred children, not
@@ -149,11 +152,11 @@ function splitRun(run) {
     }
     const tagEnd = lt < 0 ? 0 : run.indexOf('>', lt) + 1;
     if (tagEnd === 0) break;
-    VOID_TAG.lastIndex = lt;
-    if (run.charCodeAt(lt + 1) === SLASH) {
+    const first = run.charCodeAt(lt + 1);
+    if (first === SLASH) {
       const opened = open.pop();
       if (opened !== undefined && run.startsWith(MATH_TAG, opened)) inFormula -= 1;
-    } else if (!VOID_TAG.test(run)) {
+    } else if (!isVoidTag(run, lt, first)) {
       open.push(lt);
       if (run.startsWith(MATH_TAG, lt)) {
         inFormula += 1;
@@ -166,6 +169,15 @@ function splitRun(run) {
   }
   if (partStart < run.length || !parts.length) cutAt(run.length);
   return parts;
+}
+
+// Whether the tag at `lt`, whose name begins with the letter `first`, is one that is never closed.
+// Only a few names can be: the others are told by their first letter, which is most of a paragraph
+// of code spans or emphasis.
+function isVoidTag(run, lt, first) {
+  if (first !== LETTER_B && first !== LETTER_W && first !== LETTER_I) return false;
+  VOID_TAG.lastIndex = lt;
+  return VOID_TAG.test(run);
 }
 
 // The first space or line end in [from, end), looked for no further than `end`.

@@ -402,7 +402,9 @@ export class ReaderPage {
   }
 
   // What is on screen: the title, the view, the tab strip, the document's text and the notices.
-  view() {
+  // The document's text is left out when `text` is false: reading it lays out the whole document,
+  // which for a very large one is a long task of its own in the page.
+  view({ text = true } = {}) {
     return this.evaluate(`(() => {
       const root = document.documentElement;
       const tabs = [...document.querySelectorAll('#tabstrip .tab')];
@@ -415,7 +417,7 @@ export class ReaderPage {
         tabIds: tabs.map((tab) => Number(tab.dataset.id)),
         active: tabs.find((tab) => tab.getAttribute('aria-selected') === 'true')?.querySelector('.tab-name').textContent ?? '',
         activeId: Number(tabs.find((tab) => tab.getAttribute('aria-selected') === 'true')?.dataset.id ?? 0),
-        text: root.dataset.view === 'document' ? document.getElementById('document').innerText
+        text: !${text} ? '' : root.dataset.view === 'document' ? document.getElementById('document').innerText
           : root.dataset.view === 'error' ? document.getElementById('error-message').textContent : '',
         notices: [...document.querySelectorAll('#notices .notice-text')].map((notice) => notice.textContent),
       };
@@ -423,11 +425,11 @@ export class ReaderPage {
   }
 
   // Waits until the page, settled, satisfies `accept(view)`; returns that view.
-  async settledView(accept, what, milliseconds = 15_000) {
+  async settledView(accept, what, milliseconds = 15_000, { text = true } = {}) {
     let last = null;
     try {
       return await until(async () => {
-        last = await this.view().catch(() => null);
+        last = await this.view({ text }).catch(() => null);
         return last && last.settled && last.url.includes(APP_HOST) && accept(last) ? last : null;
       }, milliseconds, what);
     } catch (error) {

@@ -329,7 +329,7 @@ test('no pathological document holds the reader, and each ends rendered or refus
     let view;
     try {
       view = await page.settledView((v) => v.tabs.includes(name) && v.active === name && (v.view === 'document' || v.view === 'error'),
-        `the view of "${c.name}"`, SETTLE_LIMIT);
+        `the view of "${c.name}"`, SETTLE_LIMIT, { text: false });
     } catch (error) {
       // The page may be gone or stuck for good: what was seen until then is reported, and no later
       // case can be trusted.
