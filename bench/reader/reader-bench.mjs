@@ -471,6 +471,13 @@ async function largeLoading(large, small) {
     `<= ${Math.round(goal)} ms (1.5 s, 6 x md_html)`, loaded <= goal);
 }
 
+// A later launch that hands `name` to the reader already open in `box`.
+async function handOver(box, name) {
+  const later = start(QUILLORY, [name], box.env, box.docs);
+  const { code } = await later.child.exited;
+  if (code !== 0) throw new Error(`the later launch ended with ${code}: ${later.child.stderrText}`);
+}
+
 async function largeHandedOver(large, small) {
   const box = sandbox();
   copyFileSync(small.markdown, path.join(box.docs, 'notes.md'));
@@ -483,9 +490,7 @@ async function largeHandedOver(large, small) {
   await reader.page.evaluate(FIRST_CHANGE);
   await sleep(1000);
   const startedAt = Date.now();
-  const later = start(QUILLORY, ['large.md'], box.env, box.docs);
-  const { code } = await later.child.exited;
-  if (code !== 0) throw new Error(`the later launch ended with ${code}: ${later.child.stderrText}`);
+  await handOver(box, 'large.md');
   const painted = await settledAfter(reader.page, startedAt, 300000, 'true', '__benchChanges');
   const message = await reader.page.evaluate('window.__benchMessages.at(-1)');
   console.log(`handed over: message after ${message - startedAt} ms, painted ${painted - message} ms later`);
@@ -548,8 +553,7 @@ async function closedTab(small, name, markdown) {
   const browser = browserOf(reader.child.pid);
   const before = pssKb(treeOf(browser));
   const handed = Date.now();
-  const later = start(QUILLORY, ['closed.md'], box.env, box.docs);
-  if ((await later.child.exited).code !== 0) throw new Error(`the later launch failed: ${later.child.stderrText}`);
+  await handOver(box, 'closed.md');
   await settledAfter(reader.page, handed, 300000, "document.getElementById('chrome-title').textContent === 'closed.md'");
   const shown = pssKb(treeOf(browser));
   const closed = Date.now();
